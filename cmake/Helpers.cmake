@@ -16,7 +16,7 @@ function(tessarine_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# tessarine_test_suite(name LIBS ... [GLOB pattern] [LABELS ...]): one
+# tessarine_test_suite(name LIBS ... [GLOB pattern] [LABELS label]): one
 # GoogleTest program of every file matching GLOB (default test_*.cpp) in the
 # calling folder, registered with ctest test by test. Suites labelled "tsan"
 # also run in the ThreadSanitizer build. tests/common/test_env.cpp goes into
@@ -36,12 +36,14 @@ function(tessarine_test_suite name)
     TESSARINE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESSARINE_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
-  set(labels ${name})
+  # gtest_discover_tests splits a list-valued property, so each suite gets
+  # one label: the one given, or else its own name.
+  set(label ${name})
   if(ARG_LABELS)
-    list(APPEND labels ${ARG_LABELS})
+    set(label ${ARG_LABELS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS "${labels}")
+                       PROPERTIES TIMEOUT 300 LABELS ${label})
 endfunction()
 
 # tessarine_fuzzers(LIBS ...): one libFuzzer program per fuzz_*.cpp in the

@@ -1,0 +1,13 @@
+# The window and input tests against a real X server: a 1024 x 768 Xvfb
+# screen (the size at which a full-screen window works without a window
+# manager), with xdotool typing and clicking.
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN AND TARGET platform_tests)
+  add_test(NAME platform_window_xvfb
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:platform_tests> --gtest_filter=WindowX11.*)
+  set_tests_properties(platform_window_xvfb PROPERTIES
+    ENVIRONMENT "SDL_VIDEODRIVER=x11"
+    LABELS "platform_tests;xvfb"
+    TIMEOUT 120)
+endif()

@@ -6,6 +6,7 @@
 #include "platform/input_keys.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "tests/platform/window_test_support.h"
 
 #include <gtest/gtest.h>
 

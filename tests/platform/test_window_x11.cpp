@@ -147,16 +147,29 @@ TEST_F(WindowX11, RelativeMotionIsGatheredInRelativeMode)
 
 TEST_F(WindowX11, MinimiseAndRestore)
 {
-    window.Minimize();
+    // The request goes to the window manager, which may still be starting:
+    // ask again until it is carried out.
     std::vector<Message> got;
-    PumpUntil(window, got, [&](const std::vector<Message>&) { return window.IsMinimized(); });
+    PumpUntil(window, got, [&](const std::vector<Message>&) {
+        if (window.IsMinimized())
+            return true;
+        window.Minimize();
+        return false;
+    });
     if (!window.IsMinimized())
         GTEST_SKIP() << "no window manager on this X screen to minimise the window";
     EXPECT_TRUE(Has(got, WM_ACTIVATE, WA_INACTIVE));
+    got.clear();
     window.Restore();
     window.Raise();
-    EXPECT_TRUE(
-        PumpUntil(window, got, [&](const std::vector<Message>&) { return !window.IsMinimized(); }));
+    EXPECT_TRUE(PumpUntil(window, got, [&](const std::vector<Message>& g) {
+        return !window.IsMinimized() && Has(g, WM_ACTIVATE, WA_ACTIVE);
+    }));
+    EXPECT_FALSE(window.IsMinimized());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window.Handle(), &w, &h);
+    EXPECT_EQ(w, 1024); // back to full screen
+    EXPECT_EQ(h, 768);
 }
 
 } // namespace

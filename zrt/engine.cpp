@@ -360,9 +360,9 @@ bool CZrtEngine::Run(bool loop, int budget)
     ts.context.push_back(1);
     if (loop)
         m_tableDirty = true;
-    std::list<CQueuedCall> starting;
     for (;;) {
         if (m_queueNotEmpty) {
+            std::list<CQueuedCall> starting;
             // Take the calls out under the queue lock and start them after
             // releasing it: the queue lock is never held while waiting for
             // the process lock, whichever thread posts or loads meanwhile.

@@ -1,0 +1,81 @@
+// Token records and the reference-counted token list that bodies running the
+// same script function share.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+struct CToken {
+    int type = 0;
+    std::string text;
+    // Literal value (int or double) or the code of a punctuation, operator or
+    // keyword token; for a macro name the CRC of the text last spliced in.
+    union {
+        int64_t i;
+        double d;
+    } value{0};
+
+    // Name lookup cache of an identifier: valid while the body and the
+    // generation of variable maps are the ones it was filled for.
+    uint64_t cacheBody = 0;
+    uint64_t cacheGeneration = 0;
+    class CVariable* cacheVar = nullptr;
+    // Jump caches of the block searches, filled only in lists that never
+    // change (no macros): the matching brace of a brace token, and the
+    // token an upward search for jumpUpCode stopped on.
+    const void* jumpList = nullptr;
+    std::list<CToken>::iterator jumpBrace;
+    int jumpUpCode = 0;
+    std::list<CToken>::iterator jumpUp;
+
+    int Code() const { return static_cast<int>(value.i); }
+    void SetInt(int32_t v) { value.i = v; }
+};
+
+// A doubly linked list of tokens (std::list: end() is the head sentinel) and
+// the number of holders. A new list has one holder; the last Release deletes
+// it.
+class CTokenList
+{
+  public:
+    using Iterator = std::list<CToken>::iterator;
+
+    CTokenList() = default;
+    ~CTokenList();
+    CTokenList(const CTokenList&) = delete;
+    CTokenList& operator=(const CTokenList&) = delete;
+
+    void AddRef() { ++m_refs; }
+    // Drops one holder; deletes the list when none is left.
+    void Release();
+    int RefCount() const { return m_refs; }
+
+    std::list<CToken>& Tokens() { return m_tokens; }
+    const std::list<CToken>& Tokens() const { return m_tokens; }
+    // True when the list holds no macro sign, so that it never changes
+    // while bodies run it and positions found by searching stay valid.
+    bool IsFrozen() const { return m_frozen; }
+    void Freeze();
+
+  private:
+    std::list<CToken> m_tokens;
+    int m_refs = 1;
+    bool m_frozen = false;
+};
+
+// Where the tokenizer puts tokens: before a position of a list, so that
+// tokens keep source order and can be spliced into the middle of a list.
+class CTokenSink
+{
+  public:
+    CTokenSink(std::list<CToken>& list, std::list<CToken>::iterator pos) : m_list(list), m_pos(pos)
+    {
+    }
+    explicit CTokenSink(std::list<CToken>& list) : m_list(list), m_pos(list.end()) {}
+    void Add(CToken&& token) { m_list.insert(m_pos, std::move(token)); }
+
+  private:
+    std::list<CToken>& m_list;
+    std::list<CToken>::iterator m_pos;
+};

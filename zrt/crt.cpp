@@ -59,21 +59,6 @@ int32_t Time()
     return static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
 }
 
-int32_t TruncToInt32(double value)
-{
-    // The negated form is also false for NaN.
-    if (!(value > -2147483649.0 && value < 2147483648.0))
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-int64_t TruncToInt64(double value)
-{
-    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
-        return INT64_MIN;
-    return static_cast<int64_t>(value);
-}
-
 std::string Itoa(int32_t value, int radix)
 {
     if (radix < 2 || radix > 36)

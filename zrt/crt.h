@@ -2,10 +2,9 @@
 //
 // The game's scripts and its code rely on the Windows C library: rand() gives
 // 0..32767 from a per-thread generator, clock() counts milliseconds since the
-// process started, _itoa and _fcvt produce particular texts, and float to int
-// truncation follows the x86 instruction. glibc differs in each of these, so
-// every part of the program that needs them calls these functions instead of
-// the C library. Standard library only.
+// process started, _itoa and _fcvt produce particular texts. glibc differs in
+// each of these (and has no _itoa), so every part of the program that needs
+// them calls these functions instead of the C library. Standard library only.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +33,6 @@ uint32_t TickCount();
 
 // Calendar time in seconds since 1970 as a 32-bit number.
 int32_t Time();
-
-// Truncation toward zero as the x86 conversion instruction does it: NaN,
-// infinities and values outside the target range give the most negative
-// number of the type instead of undefined behaviour.
-int32_t TruncToInt32(double value);
-int64_t TruncToInt64(double value);
 
 // value in the radix with lower-case digits 0-9, a-z. Radix 10 is signed
 // ("-42"); any other radix shows the 32 bits as an unsigned number (-1 in

@@ -52,30 +52,6 @@ TEST(Crt, ClockCountsMillisecondsOfWallTime)
     EXPECT_GE(before, 0);
 }
 
-TEST(Crt, TruncationFollowsTheX86Conversion)
-{
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Row {
-        double value;
-        int32_t as32;
-        int64_t as64;
-    } rows[] = {
-        {-2.7, -2, -2},
-        {2.9, 2, 2},
-        {2147483647.9, INT32_MAX, 2147483647},
-        {-2147483648.9, INT32_MIN, -2147483648LL},
-        {3e9, INT32_MIN, 3000000000LL},
-        {1e300, INT32_MIN, INT64_MIN},
-        {-inf, INT32_MIN, INT64_MIN},
-        {nan, INT32_MIN, INT64_MIN},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(crt::TruncToInt32(row.value), row.as32) << row.value;
-        EXPECT_EQ(crt::TruncToInt64(row.value), row.as64) << row.value;
-    }
-}
-
 TEST(Crt, ItoaTexts)
 {
     struct Row {

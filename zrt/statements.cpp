@@ -41,6 +41,7 @@ bool CExecutable::ExecuteStatement()
             return true;
         m_waiter.reset();
     }
+    CZrtEngine::Instance().CountStatement();
     CToken& t = m_stream.Cur();
     Result r;
     if (t.type == kTokEnd) {
@@ -215,7 +216,7 @@ CExecutable::Result CExecutable::If()
     }
     m_stream.Next();
     if (truth) {
-        if (!SearchDown("{"))
+        if (!SearchDown(kPunLBrace))
             return kEnded;
         m_states.push_back(kIfBlock);
         return kDone;
@@ -251,7 +252,7 @@ CExecutable::Result CExecutable::While()
     }
     m_stream.Next();
     if (truth) {
-        if (!SearchDown("{"))
+        if (!SearchDown(kPunLBrace))
             return kEnded;
         m_states.push_back(kWhileBody);
         return kDone;
@@ -281,7 +282,7 @@ CExecutable::Result CExecutable::For()
     m_stream.Next();
     if (IsPunct(m_stream.Cur(), kPunSemicolon)) {
         m_stream.Next();
-        if (!SearchDown("{"))
+        if (!SearchDown(kPunLBrace))
             return kEnded;
         m_states.push_back(kForBody);
         return kDone;
@@ -293,7 +294,7 @@ CExecutable::Result CExecutable::For()
             return kEnded;
         truth = cond->GetValue().AsInt() != 0;
     }
-    if (!SearchDown("{"))
+    if (!SearchDown(kPunLBrace))
         return kEnded;
     if (!truth) {
         if (!SearchBlockEndDown(true))
@@ -324,7 +325,7 @@ CExecutable::Result CExecutable::ClosingBrace()
         m_states.pop_back();
         return kPositioned;
     case kWhileBody:
-        if (!SearchBlockEndUp(true) || !SearchUp("while", kTokKeyword))
+        if (!SearchBlockEndUp(true) || !SearchUp(kKwWhile, kTokKeyword))
             return kEnded;
         if (m_states.empty() || m_states.back() != kWhileBody) {
             ReportError("invalid state stack!!!");
@@ -333,7 +334,7 @@ CExecutable::Result CExecutable::ClosingBrace()
         m_states.pop_back();
         return kPositioned;
     case kForBody: {
-        if (!SearchBlockEndUp(true) || !SearchUp(";", kTokPunct))
+        if (!SearchBlockEndUp(true) || !SearchUp(kPunSemicolon, kTokPunct))
             return kEnded;
         m_stream.Next();
         if (!IsPunct(m_stream.Cur(), kPunRParen)) {
@@ -341,15 +342,15 @@ CExecutable::Result CExecutable::ClosingBrace()
             if (!step.Valid() || !m_eval.Evaluate(*step, true))
                 return kEnded;
         }
-        if (!SearchUp(";", kTokPunct))
+        if (!SearchUp(kPunSemicolon, kTokPunct))
             return kEnded;
         m_stream.Prev();
-        if (!SearchUp(";", kTokPunct))
+        if (!SearchUp(kPunSemicolon, kTokPunct))
             return kEnded;
         m_stream.Next();
         if (IsPunct(m_stream.Cur(), kPunSemicolon)) {
             m_stream.Next();
-            if (!SearchDown("{"))
+            if (!SearchDown(kPunLBrace))
                 return kEnded;
             return kDone;
         }
@@ -360,7 +361,7 @@ CExecutable::Result CExecutable::ClosingBrace()
                 return kEnded;
             truth = cond->GetValue().AsInt() != 0;
         }
-        if (!SearchDown("{"))
+        if (!SearchDown(kPunLBrace))
             return kEnded;
         if (!truth) {
             if (!SearchBlockEndDown(true))
@@ -418,11 +419,13 @@ CExecutable::Result CExecutable::BreakContinue(bool isBreak)
 
 // ---- cursor searches ----
 
-bool CExecutable::SearchDown(const char* text)
+// Tokens are compared by code: one code per text within a token type.
+bool CExecutable::SearchDown(int code)
 {
+    const char* text = CodeToText(code);
     for (;;) {
         CToken& t = m_stream.Cur();
-        if (t.type == kTokPunct && t.text == text)
+        if (t.type == kTokPunct && t.Code() == code)
             return true;
         if (t.type == kTokEnd || t.type == 0)
             return ReportError("can't find string \"%s\" while going down!", text);
@@ -433,11 +436,12 @@ bool CExecutable::SearchDown(const char* text)
     }
 }
 
-bool CExecutable::SearchUp(const char* text, int type)
+bool CExecutable::SearchUp(int code, int type)
 {
+    const char* text = CodeToText(code);
     for (;;) {
         CToken& t = m_stream.Cur();
-        if (t.type == type && t.text == text)
+        if (t.type == type && t.Code() == code)
             return true;
         const auto before = m_stream.Cursor();
         if (m_stream.OnFirst() || t.type == 0)

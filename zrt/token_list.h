@@ -16,6 +16,12 @@ struct CToken {
         double d;
     } value{0};
 
+    // Name lookup cache of an identifier: valid while the body and the
+    // generation of variable maps are the ones it was filled for.
+    uint64_t cacheBody = 0;
+    uint64_t cacheGeneration = 0;
+    class CVariable* cacheVar = nullptr;
+
     int Code() const { return static_cast<int>(value.i); }
     void SetInt(int32_t v) { value.i = v; }
 };

@@ -19,6 +19,8 @@ CVariable& WriteTarget(CVariable& v)
 
 } // namespace
 
+uint64_t g_variableGeneration = 1;
+
 CVariable::CVariable()
 {
     m_value = new (m_storage) CVoidValue(this);

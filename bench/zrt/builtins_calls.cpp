@@ -30,35 +30,35 @@ class CErrorCount : public CErrorHandler
     int* m_count;
 };
 
-void RegisterBuiltinsOnce()
+// A fresh run-time with the four built-in sets, as the host registers them.
+CZrtEngine& FreshEngineWithBuiltins()
 {
-    static const bool registered = [] {
-        CFunctionSet::CreateMathInstance()->RegisterMathFunctions(false);
-        CFunctionSet::CreateStringInstance()->RegisterStringFunctions(false);
-        CFunctionSet::CreateSystemInstance()->RegisterSystemFunctions(false);
-        CFunctionSet::CreateArrayInstance()->RegisterArrayFunctions(false);
-        return true;
-    }();
-    (void)registered;
+    CZrtEngine::DestroyInstance();
+    CZrtEngine& engine = CZrtEngine::Instance();
+    CFunctionSet::CreateMathInstance()->RegisterMathFunctions(false);
+    CFunctionSet::CreateStringInstance()->RegisterStringFunctions(false);
+    CFunctionSet::CreateSystemInstance()->RegisterSystemFunctions(false);
+    CFunctionSet::CreateArrayInstance()->RegisterArrayFunctions(false);
+    return engine;
 }
 
 // 1000 passes of a loop that makes five built-in calls each.
 void BM_BuiltinCallsInScriptLoop(benchmark::State& state)
 {
-    RegisterBuiltinsOnce();
+    CZrtEngine& engine = FreshEngineWithBuiltins();
     const std::string text = "int i = 0; int n = 0; string s; float f;"
                              "while (i < 1000) {"
                              "  s = itoa(i, 16); f = sqrt(itof(i)); s = ftoa(f, 2);"
                              "  n = n + strlen(s); i = i + 1;"
                              "}";
     int errors = 0;
-    CZrtEngine::Instance().SetErrorMessageHandler(new CErrorCount(&errors));
+    engine.SetErrorMessageHandler(new CErrorCount(&errors));
     for (auto _ : state)
-        benchmark::DoNotOptimize(CZrtEngine::Instance().RunText(text, {}));
-    CZrtEngine::Instance().SetErrorMessageHandler(nullptr);
+        benchmark::DoNotOptimize(engine.RunText(text, {}));
     if (errors != 0)
         state.SkipWithError("the script reported errors");
     state.SetItemsProcessed(state.iterations() * 5000);
+    CZrtEngine::DestroyInstance();
 }
 BENCHMARK(BM_BuiltinCallsInScriptLoop)->Unit(benchmark::kMillisecond);
 

@@ -453,6 +453,39 @@ TEST_F(DeviceTest, BadCallsAreRefused)
     EXPECT_EQ(h, 1);
 }
 
+TEST_F(DeviceTest, TextureFromFileKeysOpaqueBlack)
+{
+    // A 24-bit BMP, 2 x 1: black, white.
+    const std::uint8_t bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0,    54,   0,    0,  0, 40, 0,
+                                0,   0,   2,  0, 0, 0, 1, 0, 0, 0,    1,    0,    24, 0, 0,  0,
+                                0,   0,   8,  0, 0, 0, 0, 0, 0, 0,    0,    0,    0,  0, 0,  0,
+                                0,   0,   0,  0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,  0};
+    std::shared_ptr<Texture> t;
+    ImageInfo info;
+    std::string message;
+    ASSERT_EQ(Dev().CreateTextureFromFileInMemory(bmp, sizeof bmp, 0xFF000000, t, &info, &message),
+              GfxResult::Ok)
+        << message;
+    EXPECT_EQ(info.width, 2);
+    EXPECT_EQ(info.height, 1);
+    EXPECT_EQ(info.format, ImageFormat::Bmp);
+    EXPECT_EQ(t->Width(), 2);
+    Begin(0xFFFF0000);
+    Dev().SetTexture(0, t);
+    Dev().SetRenderState(RenderState::AlphaBlendEnable, true);
+    Dev().SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
+    Dev().SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
+    DrawQuad(Dev(), 0, 0, 2, 1, 0xFFFFFFFF);
+    End();
+    EXPECT_TRUE(RgbNear(Pixel(0, 0), 0xFFFF0000, 0)) << "black keyed out";
+    EXPECT_TRUE(RgbNear(Pixel(1, 0), 0xFFFFFFFF, 0));
+
+    EXPECT_EQ(Dev().CreateTextureFromFileInMemory(bmp, 40, 0xFF000000, t, &info, &message),
+              GfxResult::InvalidData);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_FALSE(message.empty());
+}
+
 TEST(GfxDeviceCreate, NoWindowGivesAnError)
 {
     std::string error;

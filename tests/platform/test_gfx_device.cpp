@@ -200,14 +200,19 @@ TEST_F(DeviceTest, ShadowsDarkenEachPixelOnce)
         else
             EXPECT_TRUE(RgbNear(Pixel(15, 15), 0xFF3F3F3F)) << "without depth shadows overlap";
     }
-    // The next frame's clear resets depth although writes are off.
+    // A pass that draws with depth writes off leaves them off at the end of
+    // the frame; the next frame's clear must reset the depth all the same.
     Dev().SetDepthStencilSurface(depth);
-    Dev().SetRenderState(RenderState::ZWriteEnable, true);
-    Begin(0xFFFFFFFF);
-    Dev().Clear(kClearZBuffer, 0, 0.0f);
-    DrawQuad(Dev(), 0, 0, 20, 20, 0x80000000, 0.5f);
-    End();
-    EXPECT_TRUE(RgbNear(Pixel(5, 5), 0xFF7F7F7F));
+    for (int frame = 0; frame < 2; ++frame) {
+        Begin(0xFFFFFFFF);
+        ASSERT_EQ(Dev().Clear(kClearZBuffer, 0, 0.0f), GfxResult::Ok);
+        Dev().SetRenderState(RenderState::ZWriteEnable, true);
+        DrawQuad(Dev(), 0, 0, 20, 20, 0x80000000, 0.5f);
+        Dev().SetRenderState(RenderState::ZWriteEnable, false);
+        DrawQuad(Dev(), 100, 100, 120, 120, 0x80000000, 0.5f);
+        End();
+        EXPECT_TRUE(RgbNear(Pixel(5, 5), 0xFF7F7F7F)) << "frame " << frame;
+    }
 }
 
 TEST_F(DeviceTest, PointSpritesShowTheWholeTextureAndLeaveTrianglesAlone)

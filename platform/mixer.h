@@ -152,7 +152,9 @@ class Mixer
     // frame) or when a sample's playback is replaced. Never for StopChannel,
     // FreeSample, FreeChannel, Stop, or a slide to kSlideToStop. The listener
     // may call into the mixer and take the caller's locks: no mixer lock is
-    // held while it runs. 0 for a dead handle.
+    // held while it runs. An end that happened before the notice was set does
+    // not fire it, nor does the end of an earlier run of a module or stream
+    // that has been started again. 0 for a dead handle.
     NoticeHandle SetEndNotice(ChannelHandle channel, std::function<void(ChannelHandle)> listener);
     // False when the notice has already fired or was removed. A notice whose
     // delivery has begun may still run after this returns.

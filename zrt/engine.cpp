@@ -345,6 +345,11 @@ void CZrtEngine::FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator
         m_processEnd(id);
 }
 
+namespace
+{
+constexpr size_t kMaxStartsPerPass = 10000;
+}
+
 bool CZrtEngine::Run(bool loop, int budget)
 {
     if (++m_runCounter > 100) {
@@ -379,7 +384,13 @@ bool CZrtEngine::Run(bool loop, int budget)
         bool empty;
         {
             std::lock_guard<std::recursive_mutex> lock(m_processLock);
-            for (auto it = m_processes.begin(); it != m_processes.end();) {
+            // Processes started during the pass take their first step in
+            // it, but a script that starts itself as a process in every
+            // step would make the pass endless: past kMaxStartsPerPass
+            // steps beyond the processes the pass began with, the rest wait
+            // for the next pass.
+            size_t budgetSteps = m_processes.size() + kMaxStartsPerPass;
+            for (auto it = m_processes.begin(); it != m_processes.end() && budgetSteps-- > 0;) {
                 ts.current = it->get();
                 const bool alive = (*it)->Step();
                 ts.current = nullptr;

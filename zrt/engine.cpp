@@ -441,6 +441,12 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
     }
     ts.context.push_back(2);
     CExecutable* outer = ts.current;
+    // A text run from inside a step (a host function) keeps that step's own
+    // errors and exit apart from the text's.
+    std::vector<std::string> outerErrors;
+    outerErrors.swap(ts.errors);
+    const bool outerKill = ts.kill;
+    ts.kill = false;
     for (;;) {
         bool alive;
         bool stuck = false;
@@ -464,11 +470,13 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
         if (sleeping)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ts.errors.clear();
-    ts.kill = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_processLock);
+        body.reset();
+    }
+    ts.errors.swap(outerErrors);
+    ts.kill = outerKill;
     ts.context.pop_back();
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
-    body.reset();
     return true;
 }
 

@@ -345,6 +345,11 @@ void CZrtEngine::FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator
         m_processEnd(id);
 }
 
+namespace
+{
+constexpr size_t kMaxStartsPerPass = 10000;
+}
+
 bool CZrtEngine::Run(bool loop, int budget)
 {
     if (++m_runCounter > 100) {
@@ -360,9 +365,9 @@ bool CZrtEngine::Run(bool loop, int budget)
     ts.context.push_back(1);
     if (loop)
         m_tableDirty = true;
-    std::list<CQueuedCall> starting;
     for (;;) {
         if (m_queueNotEmpty) {
+            std::list<CQueuedCall> starting;
             // Take the calls out under the queue lock and start them after
             // releasing it: the queue lock is never held while waiting for
             // the process lock, whichever thread posts or loads meanwhile.
@@ -379,7 +384,13 @@ bool CZrtEngine::Run(bool loop, int budget)
         bool empty;
         {
             std::lock_guard<std::recursive_mutex> lock(m_processLock);
-            for (auto it = m_processes.begin(); it != m_processes.end();) {
+            // Processes started during the pass take their first step in
+            // it, but a script that starts itself as a process in every
+            // step would make the pass endless: past kMaxStartsPerPass
+            // steps beyond the processes the pass began with, the rest wait
+            // for the next pass.
+            size_t budgetSteps = m_processes.size() + kMaxStartsPerPass;
+            for (auto it = m_processes.begin(); it != m_processes.end() && budgetSteps-- > 0;) {
                 ts.current = it->get();
                 const bool alive = (*it)->Step();
                 ts.current = nullptr;
@@ -430,6 +441,12 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
     }
     ts.context.push_back(2);
     CExecutable* outer = ts.current;
+    // A text run from inside a step (a host function) keeps that step's own
+    // errors and exit apart from the text's.
+    std::vector<std::string> outerErrors;
+    outerErrors.swap(ts.errors);
+    const bool outerKill = ts.kill;
+    ts.kill = false;
     for (;;) {
         bool alive;
         bool stuck = false;
@@ -453,11 +470,13 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
         if (sleeping)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ts.errors.clear();
-    ts.kill = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_processLock);
+        body.reset();
+    }
+    ts.errors.swap(outerErrors);
+    ts.kill = outerKill;
     ts.context.pop_back();
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
-    body.reset();
     return true;
 }
 

@@ -93,6 +93,8 @@ class CExecutable : public CVariableScope
     bool SearchUp(int code, int type);
     bool SearchBlockEndDown(bool startsOnBrace);
     bool SearchBlockEndUp(bool startsOnBrace);
+    bool CachedBrace();
+    void StoreBrace(CTokenList::Iterator from);
     bool Terminator();
     // Process statements (executable.cpp).
     Result Call();

@@ -47,6 +47,7 @@ class GfxWindow
         }
         DeviceParams params;
         params.finishEachFrame = true;
+        params.waitForVsync = false;
         device = GfxDevice::Create(window, params, error);
     }
     ~GfxWindow()

@@ -399,6 +399,8 @@ bool CZrtEngine::Run(bool loop, int budget)
             }
             for (auto& call : starting)
                 StartCall(call);
+            // Whatever starting reported belongs to no step.
+            ts.errors = 0;
             starting.clear();
         }
         ts.timeStamp = CallGetTimeFunc();

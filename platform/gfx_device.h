@@ -191,7 +191,7 @@ class GfxDevice
     bool WindowMinimized() const;
     void PollLoss();
     void ApplyGlDefaults();
-    void SyncState(PrimitiveType type, std::uint32_t fvf);
+    void SyncState(PrimitiveType type);
     void SyncScissor();
     void SyncDepthAttachment();
     void SyncTexture();

@@ -1,6 +1,8 @@
-# `ctest -L tsan` does not see the labels of tests that gtest_discover_tests
-# finds at test time (PRE_TEST mode), so the ThreadSanitizer run would skip the
-# texture thread test. Name it once more here, labelled, so that it runs there.
+# The thread tests' "tsan" label does not reach the tests gtest_discover_tests
+# registers (the label list is split when the discovered tests get their
+# properties, so only the first label stays), and `ctest -L tsan` in the
+# ThreadSanitizer pass would skip the texture thread test. Name it once more
+# here, labelled, so that it runs there.
 if(TARGET platform_thread_tests)
   add_test(NAME gfx_texture_threads
            COMMAND platform_thread_tests --gtest_filter=TextureThreadsTest.*)

@@ -44,7 +44,6 @@ struct ThreadState {
 // Plain data: no constructor to run on each thread-local access.
 constinit thread_local ThreadState t_state{};
 
-std::atomic<CZrtEngine*> g_engine{nullptr};
 std::mutex g_engineCreate;
 std::atomic<bool> g_destroying{false};
 
@@ -68,10 +67,12 @@ std::atomic<GetTimeFunc> g_clock{DefaultClock};
 
 // ---- singleton ----
 
+std::atomic<CZrtEngine*> CZrtEngine::s_instance{nullptr};
+
 CZrtEngine& CZrtEngine::CreateInstance()
 {
     std::lock_guard<std::mutex> lock(g_engineCreate);
-    if (CZrtEngine* e = g_engine.load())
+    if (CZrtEngine* e = CZrtEngine::s_instance.load())
         return *e;
     static bool registered = false;
     if (!registered) {
@@ -79,26 +80,19 @@ CZrtEngine& CZrtEngine::CreateInstance()
         std::atexit(DestroyInstance);
     }
     auto* e = new CZrtEngine;
-    g_engine.store(e);
+    CZrtEngine::s_instance.store(e);
     return *e;
-}
-
-CZrtEngine& CZrtEngine::Instance()
-{
-    if (CZrtEngine* e = g_engine.load())
-        return *e;
-    return CreateInstance();
 }
 
 void CZrtEngine::DestroyInstance()
 {
     std::lock_guard<std::mutex> lock(g_engineCreate);
-    CZrtEngine* e = g_engine.load();
+    CZrtEngine* e = CZrtEngine::s_instance.load();
     if (!e)
         return;
     g_destroying = true;
     delete e;
-    g_engine.store(nullptr);
+    CZrtEngine::s_instance.store(nullptr);
     g_destroying = false;
 }
 

@@ -39,7 +39,12 @@ class CZrtEngine
 {
   public:
     static CZrtEngine& CreateInstance();
-    static CZrtEngine& Instance();
+    static CZrtEngine& Instance()
+    {
+        if (CZrtEngine* e = s_instance.load(std::memory_order_acquire))
+            return *e;
+        return CreateInstance();
+    }
     static void DestroyInstance();
 
     // One pass, or passes until no process is left or a break was asked for
@@ -158,6 +163,7 @@ class CZrtEngine
     uint64_t m_statements = 0;
     bool m_passSleep = true;
     std::function<void(CExecutable*)> m_processEnd;
+    static std::atomic<CZrtEngine*> s_instance;
 };
 
 // printf-style error report into the run-time's sink (at most 511

@@ -145,6 +145,7 @@ class CZrtEngine
     // Per-thread executing state.
     bool IsExecuting() const { return t_zrtThread.Top() != 0; }
     bool ErrorsCollected() const { return t_zrtThread.errors != 0; }
+    int ErrorCount() const { return t_zrtThread.errors; }
     int TimeStamp() const { return t_zrtThread.timeStamp; }
     bool KillRequested() const { return t_zrtThread.kill; }
     std::recursive_mutex& ProcessLock() { return m_processLock; }

@@ -142,6 +142,7 @@ class CExpressionDepth
 
 bool CExpression::Evaluate(CVariable& result, bool list)
 {
+    m_hostFailureReported = false;
     return list ? List(result) : Assignment(result);
 }
 
@@ -452,8 +453,12 @@ bool CExpression::CallSystemFunction(CVariable& r)
     }
     if (!IsPunct(m_stream.Cur(), kPunRParen))
         return ReportError("\")\" is awaiting!");
-    if (!fn->Call(*args, r))
+    CZrtEngine& engine = CZrtEngine::Instance();
+    const int errorsBefore = engine.ErrorCount();
+    if (!fn->Call(*args, r)) {
+        m_hostFailureReported = engine.ErrorCount() != errorsBefore;
         return false;
+    }
     m_stream.Next();
     return true;
 }

@@ -20,6 +20,9 @@ class CExpression
     // Evaluates a comma list (list true) or one assignment expression into
     // result. On success the cursor stands on the first token after it.
     bool Evaluate(CVariable& result, bool list);
+    // True when the last Evaluate failed because a host function returned
+    // false after reporting its own message: the statement then adds none.
+    bool HostFailureReported() const { return m_hostFailureReported; }
 
   private:
     bool List(CVariable& r);
@@ -36,4 +39,5 @@ class CExpression
     CExecutable& m_body;
     CTokenStream& m_stream;
     int m_depth = 0;
+    bool m_hostFailureReported = false;
 };

@@ -126,6 +126,10 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
     if (!value.Valid())
         return kEnded;
     const bool ok = m_eval.Evaluate(*value, true);
+    // A host function that failed with its own message has said what went
+    // wrong; only a silent failure gets the statement's message.
+    if (!ok && m_eval.HostFailureReported())
+        return kEnded;
     if (!IsPunct(m_stream.Cur(), kPunSemicolon)) {
         ReportError("awaiting \";\" after expression!");
         return kEnded;

@@ -19,6 +19,17 @@ class Named : public CSystemFunction
     int tag;
 };
 
+// Fails with a message of its own, as the built-ins do.
+class Complaining : public CSystemFunction
+{
+  public:
+    Complaining() : CSystemFunction("complain") {}
+    bool Call(std::vector<CArgRef>&, CVariable&) override
+    {
+        return ReportError("complain: parameters needed!");
+    }
+};
+
 class HostTest : public ZrtTest
 {
 };
@@ -65,6 +76,16 @@ TEST_F(HostTest, OutputParametersAndFailures)
     messages.clear();
     RunBody("if (fail()) { } rec(2);");
     EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(records.size(), 2u);
+    // A host function that reported its own failure: that message alone
+    // (it used to be followed by the statement's "awaiting" text).
+    messages.clear();
+    dumps.clear();
+    CFunctionSet set;
+    set.Register(new Complaining, false);
+    RunBody("int x; x = complain(1); rec(3);");
+    EXPECT_EQ(messages, std::vector<std::string>{"complain: parameters needed!"});
+    EXPECT_EQ(dumps.size(), 1u);
     EXPECT_EQ(records.size(), 2u);
 }
 

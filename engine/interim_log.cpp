@@ -1,0 +1,13 @@
+#include "engine/interim_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void LogPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}

@@ -1,0 +1,198 @@
+#include "platform/directory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace platform
+{
+
+namespace
+{
+
+char FoldCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {
+    };
+    return lstat(path.c_str(), &st) == 0 || stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {
+    };
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Every entry of the folder whose name equals the part without regard to
+// case, in byte order.
+std::vector<std::string> FindInFolderNoCase(const std::string& folder, std::string_view part)
+{
+    std::vector<std::string> found;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return found;
+    while (dirent* entry = readdir(dir)) {
+        if (EqualNoCase(entry->d_name, part))
+            found.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string Join(const std::string& folder, std::string_view part)
+{
+    if (folder.empty())
+        return std::string(part);
+    if (folder.back() == '/')
+        return folder + std::string(part);
+    return folder + "/" + std::string(part);
+}
+
+} // namespace
+
+bool MatchWildcard(std::string_view pattern, std::string_view name)
+{
+    if (pattern == "*.*" || pattern == "*")
+        return true;
+    // Iterative matching with one backtrack point: linear in practice and never
+    // exponential on patterns with many stars.
+    size_t p = 0, n = 0;
+    size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::vector<DirectoryEntry> ListDirectory(const std::string& folder, std::string_view pattern)
+{
+    std::vector<DirectoryEntry> entries;
+    std::string path = folder.empty() ? std::string(".") : folder;
+    if (!IsFolder(path)) {
+        const std::optional<std::string> found = FindLooseFile(folder);
+        if (!found || !IsFolder(*found))
+            return entries;
+        path = *found;
+    }
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr)
+        return entries;
+    while (dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!MatchWildcard(pattern, name))
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
+            isFolder = IsFolder(Join(path, name));
+        entries.push_back({std::string(name), isFolder});
+    }
+    closedir(dir);
+    return entries;
+}
+
+namespace
+{
+
+// Resolves parts[index..] below the folder. Two folders may differ only in
+// case ("Data/Textures" and "Data/textures"), so a part that matches several
+// entries tries each in turn until the rest of the path is found.
+std::optional<std::string> ResolveParts(const std::string& folder,
+                                        const std::vector<std::string_view>& parts, size_t index)
+{
+    if (index == parts.size())
+        return Exists(folder) ? std::optional<std::string>(folder) : std::nullopt;
+    const std::string_view part = parts[index];
+    const std::string exact = Join(folder, part);
+    if (part == "." || part == "..")
+        return ResolveParts(exact, parts, index + 1);
+    bool exactExists = Exists(exact);
+    if (exactExists) {
+        if (std::optional<std::string> found = ResolveParts(exact, parts, index + 1))
+            return found;
+    }
+    for (const std::string& candidate : FindInFolderNoCase(folder, part)) {
+        if (exactExists && candidate == part)
+            continue;
+        if (std::optional<std::string> found =
+                ResolveParts(Join(folder, candidate), parts, index + 1))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> FindLooseFile(std::string_view name)
+{
+    if (name.empty())
+        return std::nullopt;
+    std::string wanted(name);
+    std::replace(wanted.begin(), wanted.end(), '\\', '/');
+    if (Exists(wanted))
+        return wanted;
+
+    std::vector<std::string_view> parts;
+    size_t pos = 0;
+    while (pos < wanted.size()) {
+        size_t end = wanted.find('/', pos);
+        if (end == std::string::npos)
+            end = wanted.size();
+        if (end > pos)
+            parts.push_back(std::string_view(wanted).substr(pos, end - pos)); // skips "//"
+        pos = end + 1;
+    }
+    if (parts.empty())
+        return std::nullopt;
+    return ResolveParts(wanted.front() == '/' ? "/" : "", parts, 0);
+}
+
+bool CreateDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (IsFolder(path))
+        return true;
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/')
+            continue;
+        const std::string prefix = path.substr(0, pos);
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return IsFolder(path);
+}
+
+} // namespace platform

@@ -1,0 +1,76 @@
+#include "platform/thread.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <system_error>
+
+namespace platform
+{
+
+Thread::~Thread()
+{
+    // Destroying a joinable std::thread ends the program; a worker that is
+    // still running when its owner goes away is left to run out instead.
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
+bool Thread::Start(std::function<void()> body)
+{
+    if (m_thread.joinable() || !body)
+        return false;
+    try {
+        m_thread = std::thread(std::move(body));
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void Thread::Join()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void Thread::Detach()
+{
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
+bool Thread::SetIdealProcessor(int processor)
+{
+    if (!m_thread.joinable() || processor < 0 || processor >= CPU_SETSIZE)
+        return false;
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (pthread_getaffinity_np(m_thread.native_handle(), sizeof mask, &mask) != 0)
+        return false;
+    return CPU_ISSET(processor, &mask);
+}
+
+int LowestProcessorOfProcess()
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) != 0)
+        return -1;
+    for (int cpu = 0; cpu < 32; ++cpu) {
+        if (CPU_ISSET(cpu, &mask))
+            return cpu;
+    }
+    return -1;
+}
+
+bool PinProcessToProcessor(int processor)
+{
+    if (processor < 0 || processor >= CPU_SETSIZE)
+        return false;
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    CPU_SET(processor, &mask);
+    return sched_setaffinity(0, sizeof mask, &mask) == 0;
+}
+
+} // namespace platform

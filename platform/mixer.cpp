@@ -751,6 +751,11 @@ void Mixer::MixChannel(std::size_t index, float* out, int frames)
     const float pan = static_cast<float>(c.pan / 100.0);
     const float gainL = volume * (pan > 0 ? 1.0f - pan : 1.0f);
     const float gainR = volume * (pan < 0 ? 1.0f + pan : 1.0f);
+    // A slide that stops the channel ends it on its last frame, not at the
+    // end of the block it ends in.
+    if (c.stopAtSlideEnd && c.volumeSlide.active)
+        frames = static_cast<int>(std::min<std::int64_t>(
+            frames, std::max<std::int64_t>(c.volumeSlide.total - c.volumeSlide.done, 0)));
     bool stop = false;
     AdvanceSlides(c, frames, stop);
     bool ended = false;

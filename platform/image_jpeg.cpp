@@ -20,7 +20,7 @@ struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char text[JMSG_LENGTH_MAX];
-    bool truncated;
+    bool broken;
 };
 
 void OnError(j_common_ptr cinfo)
@@ -33,15 +33,17 @@ void OnError(j_common_ptr cinfo)
 void OnMessage(j_common_ptr cinfo, int level)
 {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    // A file that ends early decodes as grey padding with only a warning;
-    // we refuse it instead of showing a half-grey picture.
-    if (level < 0 && err->base.msg_code == JWRN_JPEG_EOF)
-        err->truncated = true;
+    // A file that ends early, or whose data is corrupt, decodes as grey
+    // padding or garbage with only a warning; we refuse it instead.
+    if (level < 0) {
+        err->broken = true;
+        err->base.format_message(cinfo, err->text);
+    }
 }
 
 // Plain C-style body so that the longjmp crosses no C++ destructors (the
 // vector it grows belongs to the caller).
-// Returns 0 on success, 1 on a libjpeg error, 2 on truncation, 3 on a size
+// Returns 0 on success, 1 on a libjpeg error, 2 on broken data, 3 on a size
 // refused by CheckSize (status in *sizeStatus).
 int Decode(const DecodeRequest& r, ErrorManager& err, ImageStatus* sizeStatus)
 {
@@ -49,7 +51,7 @@ int Decode(const DecodeRequest& r, ErrorManager& err, ImageStatus* sizeStatus)
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = OnError;
     err.base.emit_message = OnMessage;
-    err.truncated = false;
+    err.broken = false;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return 1;
@@ -57,7 +59,7 @@ int Decode(const DecodeRequest& r, ErrorManager& err, ImageStatus* sizeStatus)
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, r.data, static_cast<unsigned long>(r.size));
     jpeg_read_header(&cinfo, TRUE);
-    if (err.truncated) {
+    if (err.broken) {
         jpeg_destroy_decompress(&cinfo);
         return 2;
     }
@@ -77,13 +79,13 @@ int Decode(const DecodeRequest& r, ErrorManager& err, ImageStatus* sizeStatus)
         r.out.argb.resize(rowStart + r.out.width);
         JSAMPROW row = reinterpret_cast<JSAMPROW>(r.out.argb.data() + rowStart);
         jpeg_read_scanlines(&cinfo, &row, 1);
-        if (err.truncated)
+        if (err.broken)
             break;
     }
-    if (!err.truncated)
+    if (!err.broken)
         jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return err.truncated ? 2 : 0;
+    return err.broken ? 2 : 0;
 }
 
 } // namespace

@@ -8,6 +8,23 @@
 namespace platform::image_detail
 {
 
+namespace
+{
+
+// libpng stops reading once it has the pixels, so a file cut off in its
+// end chunk would pass; look for the chunk ourselves.
+bool HasEndChunk(const std::uint8_t* data, std::size_t size)
+{
+    static constexpr std::uint8_t kIend[8] = {0, 0, 0, 0, 'I', 'E', 'N', 'D'};
+    for (std::size_t i = 8; i + 12 <= size; ++i) {
+        if (std::memcmp(data + i, kIend, 8) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 ImageStatus DecodePng(const DecodeRequest& r)
 {
     png_image image;
@@ -22,6 +39,11 @@ ImageStatus DecodePng(const DecodeRequest& r)
     if (status != ImageStatus::Ok || r.infoOnly) {
         png_image_free(&image);
         return status;
+    }
+    if (!HasEndChunk(r.data, r.size)) {
+        png_image_free(&image);
+        r.out = {};
+        return Fail(r.message, ImageStatus::InvalidData, "PNG", "the file ends early");
     }
     image.format = PNG_FORMAT_BGRA;
     const png_int_32 stride = static_cast<png_int_32>(image.width) * 4;

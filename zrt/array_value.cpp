@@ -1,0 +1,295 @@
+#include "zrt/array_value.h"
+
+#include "zrt/engine.h"
+#include "zrt/ref_value.h"
+#include "zrt/variable.h"
+
+#include <cstdio>
+
+namespace
+{
+
+// Arrays that hold references to themselves would copy and rename without
+// end; past this nesting the operation stops with an error.
+constexpr int kMaxNesting = 64;
+thread_local int t_nesting = 0;
+
+struct NestingGuard {
+    bool ok;
+    NestingGuard() : ok(++t_nesting <= kMaxNesting)
+    {
+        if (!ok && t_nesting == kMaxNesting + 1)
+            ReportError("array nesting too deep!");
+    }
+    ~NestingGuard() { --t_nesting; }
+};
+
+} // namespace
+
+CArrayValue::CArrayValue(CVariable* holder) : CValue(kTypeArray, holder) {}
+
+CArrayValue::~CArrayValue()
+{
+    m_inMethods.clear();
+    m_methods.clear();
+    m_elements.clear();
+    m_labels.clear();
+}
+
+std::string CArrayValue::ArrayName() const
+{
+    return m_holder->Own()->Owner()->Name();
+}
+
+std::string CArrayValue::ElementName(size_t i) const
+{
+    std::string name = ArrayName();
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "[%zu]", i);
+    name += buf;
+    return name;
+}
+
+void CArrayValue::RenameElements(size_t from)
+{
+    NestingGuard guard;
+    if (!guard.ok)
+        return;
+    const std::string base = ArrayName();
+    char buf[24];
+    for (size_t i = from; i < m_elements.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "[%zu]", i);
+        m_elements[i]->SetName(base + buf);
+    }
+}
+
+bool CArrayValue::OnRename()
+{
+    RenameElements(0);
+    return true;
+}
+
+void CArrayValue::AppendCopy(const CVariable& src)
+{
+    NestingGuard guard;
+    if (!guard.ok)
+        return;
+    auto e = std::make_unique<CVariable>(ElementName(m_elements.size()));
+    e->CopyValue(src);
+    // An appended array names its own elements after the new element.
+    e->Own()->OnRename();
+    m_elements.push_back(std::move(e));
+}
+
+void CArrayValue::AppendString(const std::string& s)
+{
+    auto e = std::make_unique<CVariable>(ElementName(m_elements.size()));
+    e->SetString(s);
+    m_elements.push_back(std::move(e));
+}
+
+bool CArrayValue::RemoveElement(int32_t i)
+{
+    if (i < 0 || static_cast<size_t>(i) >= m_elements.size())
+        return false;
+    // The element is taken out first: destroying it may run arbitrary value
+    // destructors, and the vector must be consistent by then.
+    std::unique_ptr<CVariable> gone = std::move(m_elements[static_cast<size_t>(i)]);
+    m_elements.erase(m_elements.begin() + i);
+    gone->DetachReferences();
+    gone.reset();
+    RenameElements(static_cast<size_t>(i));
+    return true;
+}
+
+void CArrayValue::CopyInto(CVariable& dest) const
+{
+    CArrayValue* a = dest.Emplace<CArrayValue>();
+    a->m_labels = m_labels;
+    a->m_methods = m_methods;
+    for (const auto& f : m_inMethods)
+        a->m_inMethods.push_back(std::make_unique<CScriptFunction>(*f));
+    for (const auto& e : m_elements)
+        a->AppendCopy(*e->GetValue().Holder());
+}
+
+bool CArrayValue::BinaryOp(int op, CVariable& right, CVariable& result)
+{
+    switch (op) {
+    case kOpDot: {
+        int32_t index = 0;
+        if (!GetLabel(right.GetValue().AsString(), index))
+            return false;
+        right.SetInt(index);
+        [[fallthrough]];
+    }
+    case kOpIndex: {
+        const int32_t i = right.GetValue().AsInt();
+        if (i >= 0 && static_cast<size_t>(i) < m_elements.size())
+            return m_elements[static_cast<size_t>(i)]->Own()->UnaryOp(kOpAmp, result);
+        result.SetVoid();
+        return true;
+    }
+    case kOpAssign: {
+        CValue& rv = right.GetValue();
+        if (rv.Code() != kTypeArray) {
+            ReportError("array can be assigned only to an array!");
+            return false;
+        }
+        if (&rv == this)
+            return true;
+        // Build the copy first: the right array may be one of our elements.
+        CVariable scratch(m_holder->Name());
+        rv.CopyInto(scratch);
+        auto* copy = static_cast<CArrayValue*>(scratch.Own());
+        Elements old;
+        old.swap(m_elements);
+        m_labels.swap(copy->m_labels);
+        m_methods.swap(copy->m_methods);
+        m_inMethods.swap(copy->m_inMethods);
+        m_elements.swap(copy->m_elements);
+        RenameElements(0);
+        old.clear();
+        result.SetVoid();
+        return true;
+    }
+    case kOpAddAssign:
+        AppendCopy(*right.GetValue().Holder());
+        result.SetVoid();
+        return true;
+    case kOpSubAssign:
+        RemoveElement(right.GetValue().AsInt());
+        result.SetVoid();
+        return true;
+    default:
+        return CValue::BinaryOp(op, right, result);
+    }
+}
+
+bool CArrayValue::ClearElements()
+{
+    Elements old;
+    old.swap(m_elements);
+    old.clear();
+    return true;
+}
+
+bool CArrayValue::SetLabel(const std::string& name, int32_t index)
+{
+    if (name.empty())
+        return false;
+    m_labels[name] = index;
+    return true;
+}
+
+bool CArrayValue::GetLabel(const std::string& name, int32_t& index) const
+{
+    auto it = m_labels.find(name);
+    if (it == m_labels.end())
+        return false;
+    index = it->second;
+    return true;
+}
+
+bool CArrayValue::RemoveLabel(const std::string& name)
+{
+    return m_labels.erase(name) != 0;
+}
+
+CVariable* CArrayValue::FindElementByLabel(const std::string& name)
+{
+    int32_t i = 0;
+    if (!GetLabel(name, i) || i < 0 || static_cast<size_t>(i) >= m_elements.size())
+        return nullptr;
+    return m_elements[static_cast<size_t>(i)].get();
+}
+
+bool CArrayValue::SetMethod(const std::string& name, const std::string& function)
+{
+    if (name.empty())
+        return false;
+    m_methods[name] = function;
+    return true;
+}
+
+bool CArrayValue::GetMethod(const std::string& name, std::string& function) const
+{
+    auto it = m_methods.find(name);
+    if (it == m_methods.end())
+        return false;
+    function = it->second;
+    return true;
+}
+
+bool CArrayValue::RemoveMethod(const std::string& name)
+{
+    return m_methods.erase(name) != 0;
+}
+
+bool CArrayValue::SetInMethod(const std::string& name, const std::string& text)
+{
+    if (name.empty() || text.empty())
+        return false;
+    for (auto& f : m_inMethods) {
+        if (f->Name() == name) {
+            f->SetText(text);
+            return true;
+        }
+    }
+    m_inMethods.push_back(std::make_unique<CScriptFunction>(name, text));
+    return true;
+}
+
+bool CArrayValue::RemoveInMethod(const std::string& name)
+{
+    for (auto it = m_inMethods.begin(); it != m_inMethods.end(); ++it) {
+        if ((*it)->Name() == name) {
+            m_inMethods.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+CScriptFunction* CArrayValue::FindMethod(const std::string& name)
+{
+    for (auto& f : m_inMethods)
+        if (f->Name() == name)
+            return f.get();
+    auto it = m_methods.find(name);
+    if (it == m_methods.end())
+        return nullptr;
+    CScriptFunction* f = CZrtEngine::Instance().FindFunction(it->second);
+    if (!f)
+        ReportError("can't find function: %s!", it->second.c_str());
+    return f;
+}
+
+bool CArrayValue::EnumLabels(CVariable& target)
+{
+    std::vector<std::string> names;
+    names.reserve(m_labels.size());
+    for (const auto& [name, index] : m_labels)
+        names.push_back(name);
+    target.SetArray();
+    auto* a = static_cast<CArrayValue*>(target.Own()->TargetValue());
+    a->ClearElements();
+    for (const auto& n : names)
+        a->AppendString(n);
+    return true;
+}
+
+bool CArrayValue::EnumMethods(CVariable& target)
+{
+    std::vector<std::string> names;
+    for (const auto& f : m_inMethods)
+        names.push_back(f->Name());
+    for (const auto& [name, fn] : m_methods)
+        names.push_back(name);
+    target.SetArray();
+    auto* a = static_cast<CArrayValue*>(target.Own()->TargetValue());
+    a->ClearElements();
+    for (const auto& n : names)
+        a->AppendString(n);
+    return true;
+}

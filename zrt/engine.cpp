@@ -1,0 +1,467 @@
+#include "zrt/engine.h"
+
+#include "zrt/executable.h"
+#include "zrt/vocabulary.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+
+// What belongs to the thread that executes: the context stack (0 idle,
+// 1 inside Run, 2 inside RunText), the errors collected during the current
+// step, the kill flag of exit, the time stamp of the pass and the top-level
+// process being stepped.
+struct ThreadState {
+    std::vector<int> context{0};
+    std::vector<std::string> errors;
+    bool kill = false;
+    int timeStamp = 0;
+    CExecutable* current = nullptr;
+};
+thread_local ThreadState t_state;
+
+std::atomic<CZrtEngine*> g_engine{nullptr};
+std::mutex g_engineCreate;
+std::atomic<bool> g_destroying{false};
+
+int DefaultClock()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    return static_cast<int>(ms + 1);
+}
+
+std::atomic<GetTimeFunc> g_clock{DefaultClock};
+
+} // namespace
+
+// ---- singleton ----
+
+CZrtEngine& CZrtEngine::CreateInstance()
+{
+    std::lock_guard<std::mutex> lock(g_engineCreate);
+    if (CZrtEngine* e = g_engine.load())
+        return *e;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(DestroyInstance);
+    }
+    auto* e = new CZrtEngine;
+    g_engine.store(e);
+    return *e;
+}
+
+CZrtEngine& CZrtEngine::Instance()
+{
+    if (CZrtEngine* e = g_engine.load())
+        return *e;
+    return CreateInstance();
+}
+
+void CZrtEngine::DestroyInstance()
+{
+    std::lock_guard<std::mutex> lock(g_engineCreate);
+    CZrtEngine* e = g_engine.load();
+    if (!e)
+        return;
+    g_destroying = true;
+    delete e;
+    g_engine.store(nullptr);
+    g_destroying = false;
+}
+
+CZrtEngine::CZrtEngine() : m_scanner(*this) {}
+
+CZrtEngine::~CZrtEngine()
+{
+    while (!m_systemFunctions.empty())
+        m_systemFunctions.pop_back();
+    t_state.context.assign(1, 0);
+    KillAllProcesses();
+    m_messageHandler.reset();
+    m_dumpHandler.reset();
+    m_hasDumpHandler = false;
+    m_globals.Clear();
+    t_state.errors.clear();
+    m_queue.clear();
+    m_processes.clear();
+    m_functions.clear();
+}
+
+// ---- per-thread state ----
+
+bool CZrtEngine::IsExecuting() const
+{
+    return t_state.context.back() != 0;
+}
+bool CZrtEngine::ErrorsCollected() const
+{
+    return !t_state.errors.empty();
+}
+int CZrtEngine::TimeStamp() const
+{
+    return t_state.timeStamp;
+}
+bool CZrtEngine::KillRequested() const
+{
+    return t_state.kill;
+}
+CExecutable* CZrtEngine::CurrentProcess() const
+{
+    return t_state.current;
+}
+
+bool CZrtEngine::Exit()
+{
+    if (!IsExecuting())
+        return false;
+    t_state.kill = true;
+    return true;
+}
+
+// ---- errors ----
+
+bool CZrtEngine::OnError(const std::string& text, int)
+{
+    if (IsExecuting())
+        t_state.errors.push_back(text);
+    std::lock_guard<std::mutex> lock(m_handlerLock);
+    if (m_messageHandler)
+        m_messageHandler->Report(text);
+    return true;
+}
+
+void CZrtEngine::ReportDump(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_handlerLock);
+    if (m_dumpHandler)
+        m_dumpHandler->Report(text);
+}
+
+bool CZrtEngine::SetErrorMessageHandler(CErrorHandler* handler)
+{
+    std::lock_guard<std::mutex> lock(m_handlerLock);
+    m_messageHandler.reset(handler);
+    return true;
+}
+
+bool CZrtEngine::SetErrorDumpHandler(CErrorHandler* handler)
+{
+    std::lock_guard<std::mutex> lock(m_handlerLock);
+    m_dumpHandler.reset(handler);
+    m_hasDumpHandler = handler != nullptr;
+    return true;
+}
+
+bool ReportError(const char* format, ...)
+{
+    if (g_destroying)
+        return false;
+    // Formatted bounded: a longer message is cut at 511 characters.
+    char buf[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    CZrtEngine::Instance().OnError(buf);
+    return false;
+}
+
+bool SetGetTimeFunc(GetTimeFunc func)
+{
+    if (!func)
+        return false;
+    g_clock = func;
+    return true;
+}
+
+int CallGetTimeFunc()
+{
+    return g_clock.load()();
+}
+
+// ---- host functions ----
+
+bool CZrtEngine::AddSystemFunction(CSystemFunction* fn, bool replace)
+{
+    if (!fn)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    for (auto it = m_systemFunctions.begin(); it != m_systemFunctions.end(); ++it) {
+        if ((*it)->Name() == fn->Name()) {
+            if (!replace)
+                return false;
+            m_systemFunctions.erase(it);
+            break;
+        }
+    }
+    m_systemFunctions.emplace_back(fn);
+    m_tableDirty = true;
+    return true;
+}
+
+CSystemFunction* CZrtEngine::FindSystemFunction(const std::string& name)
+{
+    for (auto& f : m_systemFunctions) {
+        if (f->Name() == name) {
+            f->CountCall();
+            return f.get();
+        }
+    }
+    return nullptr;
+}
+
+bool CZrtEngine::SortSystemFunctions()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    std::sort(m_systemFunctions.begin(), m_systemFunctions.end(),
+              [](const auto& a, const auto& b) { return a->CallCount() > b->CallCount(); });
+    for (auto& f : m_systemFunctions)
+        f->ResetCallCount();
+    return true;
+}
+
+// ---- script functions ----
+
+bool CZrtEngine::DeleteFunction(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    m_functions.remove_if([&](const auto& f) { return f->Name() == name; });
+    return true;
+}
+
+CScriptFunction* CZrtEngine::FindFunction(const std::string& name)
+{
+    for (auto& f : m_functions)
+        if (f->Name() == name)
+            return f.get();
+    return nullptr;
+}
+
+void CZrtEngine::AddFunction(std::unique_ptr<CScriptFunction> fn)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    m_functions.push_back(std::move(fn));
+}
+
+bool CZrtEngine::LoadSource(const std::string& text)
+{
+    bool ok;
+    std::vector<std::string> startups;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_processLock);
+        ok = m_scanner.ScanDeclarations(text);
+        startups = m_scanner.TakeStartupNames();
+    }
+    // Posting takes the queue lock, which must never be waited for while
+    // holding the process lock.
+    for (const auto& name : startups)
+        PostCall(name, nullptr, {});
+    return ok;
+}
+
+// ---- calls and processes ----
+
+bool CZrtEngine::PostCall(const std::string& name, CCompletionCallback* callback,
+                          const std::vector<CVariable>& args)
+{
+    CQueuedCall call;
+    call.name = name;
+    call.callback.reset(callback);
+    call.args = args;
+    std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+    m_queue.push_back(std::move(call));
+    m_queueNotEmpty = true;
+    return true;
+}
+
+bool CZrtEngine::StartCall(CQueuedCall& call)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    CScriptFunction* fn = FindFunction(call.name);
+    if (!fn) {
+        // Dropped without a message; the poster may be waiting for OnDone.
+        if (call.callback) {
+            call.callback->OnMissingFunction(call.name);
+            call.callback->OnDone();
+            call.callback.reset();
+        }
+        return false;
+    }
+    auto body = std::make_unique<CExecutable>();
+    body->SetBodyFromFunction(*fn);
+    for (auto& a : call.args)
+        body->AddParam(a);
+    body->SetCallback(std::move(call.callback));
+    m_processes.push_back(std::move(body));
+    return true;
+}
+
+void CZrtEngine::AppendProcess(std::unique_ptr<CExecutable> body)
+{
+    m_processes.push_back(std::move(body));
+}
+
+void CZrtEngine::RemoveProcess(CExecutable* body)
+{
+    for (auto it = m_processes.begin(); it != m_processes.end(); ++it) {
+        if (it->get() == body) {
+            m_processes.erase(it);
+            return;
+        }
+    }
+}
+
+int CZrtEngine::GetProcessCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    return static_cast<int>(m_processes.size());
+}
+
+int CZrtEngine::GetExecCount() const
+{
+    return static_cast<int>(LiveProcesses().size());
+}
+
+void CZrtEngine::FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator it)
+{
+    CExecutable* id = it->get();
+    m_processes.erase(it);
+    if (m_processEnd)
+        m_processEnd(id);
+}
+
+bool CZrtEngine::Run(bool loop, int budget)
+{
+    if (++m_runCounter > 100) {
+        if (m_tableDirty) {
+            SortSystemFunctions();
+            m_tableDirty = false;
+        }
+        m_runCounter = 0;
+    }
+    const int deadline = CallGetTimeFunc() + budget;
+    m_break = false;
+    ThreadState& ts = t_state;
+    ts.context.push_back(1);
+    if (loop)
+        m_tableDirty = true;
+    std::list<CQueuedCall> starting;
+    for (;;) {
+        if (m_queueNotEmpty) {
+            // Take the calls out under the queue lock and start them after
+            // releasing it: the queue lock is never held while waiting for
+            // the process lock, whichever thread posts or loads meanwhile.
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+                starting.splice(starting.end(), m_queue);
+                m_queueNotEmpty = false;
+            }
+            for (auto& call : starting)
+                StartCall(call);
+            starting.clear();
+        }
+        ts.timeStamp = CallGetTimeFunc();
+        bool empty;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_processLock);
+            for (auto it = m_processes.begin(); it != m_processes.end();) {
+                ts.current = it->get();
+                const bool alive = (*it)->Step();
+                ts.current = nullptr;
+                if (!alive || !ts.errors.empty() || ts.kill) {
+                    auto next = std::next(it);
+                    FinishProcess(it);
+                    it = next;
+                    ts.errors.clear();
+                    ts.kill = false;
+                } else {
+                    ++it;
+                }
+            }
+            empty = m_processes.empty();
+        }
+        if (budget != 0 && deadline < ts.timeStamp)
+            break;
+        const bool last = m_break;
+        if (++m_passCounter >= 50) {
+            m_passCounter = 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!loop || last || empty)
+            break;
+    }
+    ts.context.pop_back();
+    return true;
+}
+
+bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& args)
+{
+    if (text.empty())
+        return true;
+    ThreadState& ts = t_state;
+    std::unique_ptr<CExecutable> body;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_processLock);
+        body = std::make_unique<CExecutable>();
+        if (!body->SetBodyFromText(text)) {
+            body.reset();
+            return false;
+        }
+        for (const auto& a : args) {
+            CVariable copy(a);
+            body->AddParam(copy);
+        }
+    }
+    ts.context.push_back(2);
+    CExecutable* outer = ts.current;
+    for (;;) {
+        bool alive;
+        bool stuck = false;
+        bool sleeping = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_processLock);
+            ts.timeStamp = CallGetTimeFunc();
+            ts.current = body.get();
+            alive = body->Step();
+            ts.current = outer;
+            if (alive && ts.errors.empty() && !ts.kill) {
+                stuck = body->AllWaiting();
+                sleeping = body->IsSleeping();
+                if (stuck)
+                    ReportError("wait for an event that the text can never receive!");
+            }
+        }
+        if (!alive || !ts.errors.empty() || ts.kill || stuck)
+            break;
+        // A sleeping text waits without spinning; the script thread runs on.
+        if (sleeping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ts.errors.clear();
+    ts.kill = false;
+    ts.context.pop_back();
+    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    body.reset();
+    return true;
+}
+
+bool CZrtEngine::KillAllProcesses()
+{
+    if (IsExecuting())
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    while (!m_processes.empty()) {
+        auto it = std::prev(m_processes.end());
+        FinishProcess(it);
+    }
+    return true;
+}

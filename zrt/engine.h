@@ -1,0 +1,158 @@
+// The script run-time: host-function table, script functions, top-level
+// processes and their cooperative scheduler, the queue of posted calls, the
+// global variables, the error sink with its two handlers, and the clock.
+//
+// Threads: Run (and every statement and host function) runs on the script
+// thread under the process lock. PostCall may be called from any thread.
+// LoadSource and RunText may be called from another thread while Run is
+// active: they take the process lock themselves. The executing context and
+// the collected errors are per thread, so an error on one thread never
+// removes a process that another thread is stepping.
+#pragma once
+
+#include "zrt/script_function.h"
+#include "zrt/system_function.h"
+#include "zrt/variable.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CExecutable;
+
+// Milliseconds of the run-time's clock.
+using GetTimeFunc = int (*)();
+
+struct CQueuedCall {
+    std::string name;
+    std::unique_ptr<CCompletionCallback> callback;
+    std::vector<CVariable> args;
+};
+
+class CZrtEngine
+{
+  public:
+    static CZrtEngine& CreateInstance();
+    static CZrtEngine& Instance();
+    static void DestroyInstance();
+
+    // One pass, or passes until no process is left or a break was asked for
+    // (loop true); a budget other than 0 ends the loop after the first pass
+    // whose time stamp lies past start + budget.
+    bool Run(bool loop, int budget);
+    // Queues a call of a script function; it becomes a process at the start
+    // of the next pass. Takes ownership of callback. Any thread.
+    bool PostCall(const std::string& name, CCompletionCallback* callback,
+                  const std::vector<CVariable>& args);
+    // Declares the functions of a source text; startup functions are posted
+    // after the process lock is released.
+    bool LoadSource(const std::string& text);
+    // Runs a text to its end on the caller's thread, one step at a time under
+    // the process lock. False only when it does not tokenize. A body that
+    // sleeps waits without spinning; a body whose every part waits for an
+    // event that nothing of the text can send is stopped with an error.
+    bool RunText(const std::string& text, const std::vector<CVariable>& args);
+    bool KillAllProcesses();
+    bool DeleteFunction(const std::string& name);
+    CScriptFunction* FindFunction(const std::string& name);
+    void AddFunction(std::unique_ptr<CScriptFunction> fn);
+    const std::list<std::unique_ptr<CScriptFunction>>& ScriptFunctions() const
+    {
+        return m_functions;
+    }
+
+    bool AddSystemFunction(CSystemFunction* fn, bool replace);
+    CSystemFunction* FindSystemFunction(const std::string& name);
+    bool SortSystemFunctions();
+    const std::vector<std::unique_ptr<CSystemFunction>>& SystemFunctions() const
+    {
+        return m_systemFunctions;
+    }
+
+    bool Exit();
+    void RequestBreak() { m_break = true; }
+    bool SetProcessGroup(int group)
+    {
+        m_processGroup = group;
+        return true;
+    }
+    int GetProcessGroup() const { return m_processGroup; }
+    int GetProcessCount();
+    int GetExecCount() const;
+
+    bool SetErrorMessageHandler(CErrorHandler* handler);
+    bool SetErrorDumpHandler(CErrorHandler* handler);
+    bool OnError(const std::string& text, int level = 0);
+    // Sends an error dump to the dump handler, if any.
+    void ReportDump(const std::string& text);
+    bool HasDumpHandler() const { return m_hasDumpHandler; }
+
+    CVariableMap& Globals() { return m_globals; }
+
+    // Called after each top-level process has been destroyed, so that the
+    // host can release what the script held (the process pointer is only an
+    // identity by then). Set before the script thread runs.
+    void SetProcessEndHook(std::function<void(CExecutable*)> hook)
+    {
+        m_processEnd = std::move(hook);
+    }
+    // The top-level process whose step runs on this thread, or null.
+    CExecutable* CurrentProcess() const;
+
+    // Per-thread executing state.
+    bool IsExecuting() const;
+    bool ErrorsCollected() const;
+    int TimeStamp() const;
+    bool KillRequested() const;
+    std::recursive_mutex& ProcessLock() { return m_processLock; }
+
+    // Used by the process statement.
+    void AppendProcess(std::unique_ptr<CExecutable> body);
+    void RemoveProcess(CExecutable* body);
+
+    // Counters of the scheduler, visible to tests.
+    int RunCounter() const { return m_runCounter; }
+
+  private:
+    friend class CExecutable;
+    CZrtEngine();
+    ~CZrtEngine();
+    bool StartCall(CQueuedCall& call);
+    void FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator it);
+
+    std::vector<std::unique_ptr<CSystemFunction>> m_systemFunctions;
+    std::list<std::unique_ptr<CScriptFunction>> m_functions;
+    CFunctionScanner m_scanner;
+    // Guards the process list and every body, the script functions, the
+    // host-function table order, the temporaries and the reference registry.
+    // Taken after the queue lock, before any host lock (the scene lock).
+    std::recursive_mutex m_processLock;
+    std::list<std::unique_ptr<CExecutable>> m_processes;
+    // Guards the call queue only; nothing else is taken while holding it
+    // except the process lock when Run starts the queued calls.
+    std::recursive_mutex m_queueLock;
+    std::list<CQueuedCall> m_queue;
+    std::atomic<bool> m_queueNotEmpty{false};
+    CVariableMap m_globals;
+    std::mutex m_handlerLock; // serialises calls into the handlers
+    std::unique_ptr<CErrorHandler> m_messageHandler;
+    std::unique_ptr<CErrorHandler> m_dumpHandler;
+    std::atomic<bool> m_hasDumpHandler{false};
+    bool m_tableDirty = false;
+    std::atomic<bool> m_break{false};
+    std::atomic<int> m_processGroup{0};
+    int m_runCounter = 100;
+    int m_passCounter = 0;
+    std::function<void(CExecutable*)> m_processEnd;
+};
+
+// printf-style error report into the run-time's sink (at most 511
+// characters); returns false so that a failing operation can return it.
+bool ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool SetGetTimeFunc(GetTimeFunc func);
+int CallGetTimeFunc();

@@ -1,0 +1,428 @@
+#include "zrt/executable.h"
+
+#include "zrt/array_value.h"
+#include "zrt/engine.h"
+#include "zrt/numeric.h"
+#include "zrt/ref_value.h"
+#include "zrt/script_function.h"
+#include "zrt/vocabulary.h"
+
+#include <optional>
+
+std::list<CExecutable*>& LiveProcesses()
+{
+    static std::list<CExecutable*>* list = new std::list<CExecutable*>;
+    return *list;
+}
+
+// ---- event waiter ----
+
+CEventWaiter::CEventWaiter(std::string name, CVariable* target) : m_name(std::move(name))
+{
+    if (target) {
+        m_target.SetRef(target);
+        m_hasTarget = true;
+    }
+}
+
+bool CEventWaiter::Signal(const std::string& name, CVariable* value)
+{
+    if (name != m_name)
+        return false;
+    if (value && m_hasTarget && m_target.Own()->Code() == kTypeRef) {
+        // A target that died meanwhile has detached this reference.
+        if (CVariable* t = static_cast<CRefValue*>(m_target.Own())->Target()) {
+            CArgRef result;
+            t->BinaryOp(kOpRetype, *value, *result);
+        }
+    }
+    m_signalled = true;
+    return true;
+}
+
+// ---- creation and destruction ----
+
+CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
+{
+    auto& live = LiveProcesses();
+    m_liveEntry = live.insert(live.end(), this);
+}
+
+CExecutable::~CExecutable()
+{
+    m_threads.clear();
+    m_child.reset();
+    for (auto it = m_declared.rbegin(); it != m_declared.rend(); ++it) {
+        if (!m_locals.Remove(*it))
+            ReportError("Invalid var name \"%s\" in atexit vector!", it->c_str());
+    }
+    LiveProcesses().erase(m_liveEntry);
+    m_waiter.reset();
+    if (m_callback) {
+        m_callback->OnDone();
+        m_callback.reset();
+    }
+}
+
+// ---- setting up ----
+
+bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
+{
+    m_stream.SetFromFunction(fn);
+    m_paramNames = fn.Parameters();
+    EnterFunctionFrame();
+    return true;
+}
+
+bool CExecutable::SetBodyFromText(const std::string& text)
+{
+    if (!m_stream.SetFromText(text))
+        return false;
+    EnterFunctionFrame();
+    return true;
+}
+
+void CExecutable::EnterFunctionFrame()
+{
+    m_states.push_back(0);
+    m_params = m_locals.Create("params");
+    m_params->SetArray();
+    m_locals.Create("retval");
+}
+
+void CExecutable::EnterMethodFrame(CVariable& arrayVar)
+{
+    CVariable* self = m_locals.Create("this");
+    self->Clear();
+    self->SetRef(&arrayVar);
+    CArrayValue* arr = arrayVar.GetArray();
+    if (!arr)
+        return;
+    const auto& elements = arr->GetElements();
+    for (const auto& [label, index] : arr->GetLabels()) {
+        if (index < 0 || static_cast<size_t>(index) >= elements.size())
+            continue;
+        if (m_locals.Find(label))
+            continue; // never turn "params" or "this" into an element reference
+        m_locals.Create(label)->SetRef(elements[static_cast<size_t>(index)].get());
+    }
+}
+
+void CExecutable::BindParameters()
+{
+    CArrayValue* arr = m_params ? m_params->GetArray() : nullptr;
+    if (!arr)
+        return;
+    const auto& elements = arr->GetElements();
+    const size_t n = std::min(elements.size(), m_paramNames.size());
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& name = m_paramNames[i];
+        if (m_locals.Find(name))
+            continue; // a repeated parameter name binds once
+        m_locals.Create(name)->SetRef(elements[i].get());
+        m_declared.push_back(name);
+    }
+}
+
+void CExecutable::AddParam(CVariable& arg)
+{
+    if (CArrayValue* arr = m_params ? m_params->GetArray() : nullptr)
+        arr->AppendCopy(*arg.GetValue().Holder());
+}
+
+CVariable* CExecutable::Params()
+{
+    return m_params;
+}
+
+// ---- lookup, step, dump ----
+
+CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
+{
+    CVariable* v = m_scope->Find(name);
+    if (v && (!sharedOnly || v->IsShared()))
+        return v;
+    if (m_parent)
+        return m_parent->FindVariable(name, true);
+    return CZrtEngine::Instance().Globals().Find(name);
+}
+
+bool CExecutable::Step()
+{
+    CZrtEngine& engine = CZrtEngine::Instance();
+    if (m_wake != 0) {
+        if (m_wake >= engine.TimeStamp())
+            return true;
+        m_wake = 0;
+    }
+    for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if (!(*it)->Step())
+            it = m_threads.erase(it);
+        else
+            ++it;
+    }
+    if (m_child) {
+        if (!m_child->Step())
+            m_child.reset();
+        return true;
+    }
+    const bool clean = !engine.ErrorsCollected();
+    const bool result = ExecuteStatement();
+    if (clean && engine.ErrorsCollected())
+        DumpError();
+    return result;
+}
+
+void CExecutable::DumpError()
+{
+    CZrtEngine& engine = CZrtEngine::Instance();
+    if (engine.HasDumpHandler())
+        engine.ReportDump(m_stream.DumpText());
+}
+
+bool CExecutable::AllWaiting() const
+{
+    if (m_wake != 0)
+        return false;
+    const bool self = m_child ? m_child->AllWaiting() : IsWaiting();
+    if (!self)
+        return false;
+    for (const auto& t : m_threads)
+        if (!t->AllWaiting())
+            return false;
+    return true;
+}
+
+// ---- starting bodies ----
+
+bool CExecutable::PrepareCall(CExecutable& callee)
+{
+    CZrtEngine& engine = CZrtEngine::Instance();
+    const std::string name = m_stream.Cur().text;
+    CVariable* var = FindVariable(name, false);
+    CVariable* methodOf = nullptr;
+    if (var) {
+        for (;;) {
+            CValue& v = var->GetValue();
+            if (v.Code() == kTypeArray) {
+                CToken& dot = m_stream.Next();
+                if (!(dot.type == kTokOperator && dot.Code() == kOpDot))
+                    return ReportError("awaiting a \".\" after array name!");
+                CToken& member = m_stream.Next();
+                if (member.type != kTokIdent)
+                    return ReportError("awaiting a name after \".\"!");
+                auto& arr = static_cast<CArrayValue&>(v);
+                if (CVariable* element = arr.FindElementByLabel(member.text)) {
+                    var = element;
+                    continue;
+                }
+                CScriptFunction* fn = arr.FindMethod(member.text);
+                if (!fn)
+                    return ReportError("Can't call a method for a var: %s!", var->Name().c_str());
+                callee.SetBodyFromFunction(*fn);
+                methodOf = var;
+                break;
+            }
+            if (v.Code() == kTypeString) {
+                if (!callee.SetBodyFromText(v.AsString()))
+                    return false;
+                break;
+            }
+            return ReportError("invalid function body!");
+        }
+    } else {
+        CScriptFunction* fn = engine.FindFunction(name);
+        if (!fn)
+            return ReportError("can't find function: %s!", name.c_str());
+        callee.SetBodyFromFunction(*fn);
+    }
+    CToken* tok = &m_stream.Next();
+    if (tok->type == kTokPunct && tok->Code() == kPunLParen) {
+        tok = &m_stream.Next();
+        while (!(tok->type == kTokPunct && tok->Code() == kPunRParen)) {
+            CArgRef arg;
+            if (!arg.Valid())
+                return false;
+            if (!m_eval.Evaluate(*arg, false))
+                return ReportError("error while spawning executable!");
+            callee.AddParam(*arg);
+            tok = &m_stream.Cur();
+            if (!(tok->type == kTokOperator && tok->Code() == kOpComma))
+                break;
+            tok = &m_stream.Next();
+        }
+        if (!(tok->type == kTokPunct && tok->Code() == kPunRParen))
+            return ReportError("\")\" is awaiting!");
+        m_stream.Next();
+    }
+    if (methodOf)
+        callee.EnterMethodFrame(*methodOf);
+    callee.BindParameters();
+    return true;
+}
+
+namespace
+{
+
+bool NameFollows(CTokenStream& stream)
+{
+    if (stream.Next().type != kTokIdent)
+        return ReportError("invalid function name!");
+    return true;
+}
+
+} // namespace
+
+CExecutable::Result CExecutable::Call()
+{
+    if (!NameFollows(m_stream))
+        return kEnded;
+    if (m_depth + 1 > kMaxDepth) {
+        ReportError("call nesting too deep!");
+        return kEnded;
+    }
+    auto callee = std::make_unique<CExecutable>();
+    callee->m_depth = m_depth + 1;
+    if (!PrepareCall(*callee))
+        return kEnded;
+    callee->m_inCallFrame = true;
+    callee->m_caller = this;
+    callee->m_parent = this;
+    m_child = std::move(callee);
+    return kPositioned;
+}
+
+CExecutable::Result CExecutable::Thread()
+{
+    if (!NameFollows(m_stream))
+        return kEnded;
+    if (m_depth + 1 > kMaxDepth) {
+        ReportError("call nesting too deep!");
+        return kEnded;
+    }
+    auto body = std::make_unique<CExecutable>();
+    body->m_depth = m_depth + 1;
+    if (!PrepareCall(*body))
+        return kEnded;
+    body->m_caller = this;
+    body->m_parent = this;
+    m_threads.push_back(std::move(body));
+    return kDone;
+}
+
+CExecutable::Result CExecutable::Process()
+{
+    if (!NameFollows(m_stream))
+        return kEnded;
+    auto body = std::make_unique<CExecutable>();
+    if (!PrepareCall(*body))
+        return kEnded;
+    CZrtEngine::Instance().AppendProcess(std::move(body));
+    return kDone;
+}
+
+bool CExecutable::EmptyCallerRetval()
+{
+    CVariable* retval = m_caller ? m_caller->FindVariable("retval", false) : nullptr;
+    if (!retval)
+        return ReportError("fatal: can't find %s variable!", "retval");
+    retval->SetArray();
+    if (CArrayValue* arr = retval->GetArray())
+        arr->ClearElements();
+    return true;
+}
+
+CExecutable::Result CExecutable::Return()
+{
+    if (!m_inCallFrame)
+        return kEnded;
+    if (!EmptyCallerRetval())
+        return kEnded;
+    CVariable* retval = m_caller->FindVariable("retval", false);
+    CToken* tok = &m_stream.Next();
+    if (!(tok->type == kTokPunct && tok->Code() == kPunLParen))
+        return kEnded;
+    tok = &m_stream.Next();
+    while (!(tok->type == kTokPunct && tok->Code() == kPunRParen)) {
+        CArgRef value;
+        if (!value.Valid())
+            return kEnded;
+        if (!m_eval.Evaluate(*value, false)) {
+            ReportError("error while returning a value!");
+            return kEnded;
+        }
+        if (CArrayValue* arr = retval->GetArray())
+            arr->AppendCopy(*value->GetValue().Holder());
+        tok = &m_stream.Cur();
+        if (!(tok->type == kTokOperator && tok->Code() == kOpComma))
+            break;
+        tok = &m_stream.Next();
+    }
+    if (!(tok->type == kTokPunct && tok->Code() == kPunRParen))
+        ReportError("\")\" is awaiting!");
+    return kEnded;
+}
+
+CExecutable::Result CExecutable::ExitStatement()
+{
+    CZrtEngine::Instance().Exit();
+    m_stream.Next();
+    return kDone;
+}
+
+CExecutable::Result CExecutable::Sleep()
+{
+    m_stream.Next();
+    CArgRef ms;
+    if (!ms.Valid() || !m_eval.Evaluate(*ms, false))
+        return kEnded;
+    m_wake = zrt::WrapAdd(ms->GetValue().AsInt(), CallGetTimeFunc());
+    return kDone;
+}
+
+CExecutable::Result CExecutable::Event()
+{
+    m_stream.Next();
+    CArgRef name;
+    if (!name.Valid() || !m_eval.Evaluate(*name, false))
+        return kEnded;
+    std::optional<CArgRef> value;
+    CToken& tok = m_stream.Cur();
+    if (tok.type == kTokPunct && tok.Code() == kPunColon) {
+        m_stream.Next();
+        value.emplace();
+        if (!value->Valid() || !m_eval.Evaluate(**value, false))
+            return kEnded;
+    }
+    const std::string eventName = name->GetValue().AsString();
+    CVariable* v = value ? &**value : nullptr;
+    for (CExecutable* body : LiveProcesses())
+        if (body->m_waiter)
+            body->m_waiter->Signal(eventName, v);
+    return kDone;
+}
+
+CExecutable::Result CExecutable::Wait()
+{
+    if (m_waiter) {
+        ReportError("fatal: trying to create second event waiter!");
+        return kEnded;
+    }
+    m_stream.Next();
+    CArgRef name;
+    if (!name.Valid() || !m_eval.Evaluate(*name, false))
+        return kEnded;
+    CVariable* target = nullptr;
+    CToken& tok = m_stream.Cur();
+    if (tok.type == kTokPunct && tok.Code() == kPunColon) {
+        const std::string varName = m_stream.Next().text;
+        target = FindVariable(varName, false);
+        if (!target) {
+            ReportError("can't find variable: %s", varName.c_str());
+            return kEnded;
+        }
+        m_stream.Next();
+    }
+    m_waiter = std::make_unique<CEventWaiter>(name->GetValue().AsString(), target);
+    return kDone;
+}

@@ -1,0 +1,129 @@
+// One running script body: a top-level process, a thread or the callee of a
+// call statement. A body walks its token list with its own cursor; each step
+// runs its threads, then one step of its callee or one statement of its own.
+#pragma once
+
+#include "zrt/expression.h"
+#include "zrt/system_function.h"
+#include "zrt/token_stream.h"
+#include "zrt/variable.h"
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CScriptFunction;
+
+// A wait for a named event. The target is held through a reference, so that
+// a target variable that dies before the event arrives detaches it instead
+// of being written after it is gone.
+class CEventWaiter
+{
+  public:
+    CEventWaiter(std::string name, CVariable* target);
+    // False when name differs; otherwise the target (if any, and still
+    // alive) receives value with ":=", and the waiter is signalled.
+    bool Signal(const std::string& name, CVariable* value);
+    bool Signalled() const { return m_signalled; }
+    const std::string& Name() const { return m_name; }
+
+  private:
+    std::string m_name;
+    CVariable m_target; // holds a reference to the target variable
+    bool m_hasTarget = false;
+    bool m_signalled = false;
+};
+
+class CExecutable : public CVariableScope
+{
+  public:
+    enum Result { kEnded, kPositioned, kDone };
+    // Nesting of callees and threads beyond this is a script error, not a
+    // stack overflow.
+    static constexpr int kMaxDepth = 200;
+
+    CExecutable();
+    ~CExecutable() override;
+    CExecutable(const CExecutable&) = delete;
+    CExecutable& operator=(const CExecutable&) = delete;
+
+    bool Step();
+    CVariable* FindVariable(const std::string& name, bool sharedOnly) override;
+    void DumpError();
+
+    bool SetBodyFromFunction(CScriptFunction& fn);
+    bool SetBodyFromText(const std::string& text);
+    void EnterFunctionFrame();
+    void EnterMethodFrame(CVariable& arrayVar);
+    void BindParameters();
+    bool PrepareCall(CExecutable& callee);
+
+    bool ExecuteStatement();
+    Result ExecuteKeyword();
+
+    // Appends a copy of arg to "params" with "+=".
+    void AddParam(CVariable& arg);
+    void SetCallback(std::unique_ptr<CCompletionCallback> cb) { m_callback = std::move(cb); }
+    CTokenStream& Stream() { return m_stream; }
+    CVariableMap& Locals() { return m_locals; }
+    CExecutable* Parent() const { return m_parent; }
+    bool IsWaiting() const { return m_waiter && !m_waiter->Signalled(); }
+    bool IsSleeping() const { return m_wake != 0; }
+    // True when this body and every thread and callee below it waits for an
+    // event (nothing can run again without an event from outside).
+    bool AllWaiting() const;
+    CEventWaiter* Waiter() const { return m_waiter.get(); }
+    int Depth() const { return m_depth; }
+
+  private:
+    friend class CZrtEngine;
+    // Statements (statements.cpp).
+    Result ExecuteExpressionStatement();
+    Result Declaration(int keywordCode);
+    Result If();
+    Result While();
+    Result For();
+    Result BreakContinue(bool isBreak);
+    Result ClosingBrace();
+    Result Shared();
+    bool SearchDown(const char* text);
+    bool SearchUp(const char* text, int type);
+    bool SearchBlockEndDown(bool startsOnBrace);
+    bool SearchBlockEndUp(bool startsOnBrace);
+    bool Terminator();
+    // Process statements (executable.cpp).
+    Result Call();
+    Result Thread();
+    Result Process();
+    Result Return();
+    Result ExitStatement();
+    Result Sleep();
+    Result Event();
+    Result Wait();
+    bool EmptyCallerRetval();
+    CVariable* Params();
+
+    CVariableMap* m_scope;
+    CExecutable* m_parent = nullptr;
+    CVariableMap m_locals;
+    CTokenStream m_stream;
+    std::vector<std::string> m_declared;
+    std::vector<int> m_states;
+    CExpression m_eval;
+    std::list<std::unique_ptr<CExecutable>> m_threads;
+    std::vector<std::string> m_paramNames;
+    std::unique_ptr<CExecutable> m_child;
+    CExecutable* m_caller = nullptr;
+    std::unique_ptr<CEventWaiter> m_waiter;
+    std::unique_ptr<CCompletionCallback> m_callback;
+    int m_wake = 0;
+    bool m_inCallFrame = false;
+    bool m_sharedPrefix = false;
+    int m_depth = 0;
+    CVariable* m_params = nullptr;
+    std::list<CExecutable*>::iterator m_liveEntry;
+};
+
+// Every body in existence, in order of creation (event delivery walks it).
+std::list<CExecutable*>& LiveProcesses();

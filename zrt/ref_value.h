@@ -1,0 +1,75 @@
+// References: a value that forwards reads, writes and operators to another
+// variable, and the reference to a reference variable through which a
+// reference is re-seated. Every live reference is listed in CRefRegistry so
+// that a dying variable can detach the references that still point at it.
+#pragma once
+
+#include "zrt/value.h"
+
+#include <vector>
+
+class CRefValue : public CValue
+{
+  public:
+    explicit CRefValue(CVariable* holder);
+    // A copy: same target, not explicit.
+    CRefValue(CVariable* holder, const CRefValue& other);
+    ~CRefValue() override;
+
+    const char* TypeName() const override;
+    bool BinaryOp(int op, CVariable& right, CVariable& result) override;
+    bool UnaryOp(int op, CVariable& result) override;
+    CValue* Deref() override;
+    int32_t AsInt() override;
+    double AsFloat() override;
+    const std::string& AsString() override;
+    CVariable* Owner() override;
+    CValue* TargetValue() override;
+    bool OnRename() override;
+    void CopyInto(CVariable& dest) const override;
+
+    // Attaches to the final variable behind var (following references).
+    // False with "non l-value to attach in a ref!" for a temporary.
+    bool Attach(CVariable* var);
+    // Sets the target directly (no following); counts the new target.
+    void SetTargetDirect(CVariable* var);
+
+    CVariable* Target() const { return m_target; }
+    void ForgetTarget() { m_target = nullptr; }
+    bool IsExplicit() const { return m_explicit; }
+    void SetExplicit(bool e) { m_explicit = e; }
+
+  protected:
+    CVariable* m_target = nullptr;
+    bool m_explicit = false;
+};
+
+class CRefRefValue final : public CRefValue
+{
+  public:
+    // Targets var itself when it is named; otherwise reports "non l-value to
+    // attach in a refref!" and stays unattached.
+    CRefRefValue(CVariable* holder, CVariable* var);
+    ~CRefRefValue() override;
+
+    const char* TypeName() const override { return "ref"; }
+    bool BinaryOp(int op, CVariable& right, CVariable& result) override;
+    bool UnaryOp(int op, CVariable& result) override;
+    CValue* Deref() override;
+    CVariable* Owner() override;
+    CValue* TargetValue() override;
+    void CopyInto(CVariable& dest) const override;
+};
+
+// The list of every live reference value, in order of creation.
+class CRefRegistry
+{
+  public:
+    static void Add(CRefValue* ref);
+    // Removes ref, searching from the newest entry (evaluator references are
+    // short-lived and found at once).
+    static void Remove(CRefValue* ref);
+    // Every reference whose target is var becomes unattached.
+    static void ForgetTarget(CVariable* var);
+    static size_t Count();
+};

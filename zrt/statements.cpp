@@ -1,0 +1,489 @@
+// Statements and control flow of a running body. Blocks are not parsed
+// ahead: if, else, while and for push a state, and the closing brace reads
+// the state to leave the block, jump back to the loop head or skip an else
+// block. Jumps are searches over the token list.
+#include "zrt/executable.h"
+
+#include "zrt/array_value.h"
+#include "zrt/engine.h"
+#include "zrt/vocabulary.h"
+
+namespace
+{
+
+enum State { kFrame = 0, kIfBlock = 1, kElseBlock = 2, kWhileBody = 3, kForBody = 4 };
+
+bool IsPunct(const CToken& t, int code)
+{
+    return t.type == kTokPunct && t.Code() == code;
+}
+bool IsOp(const CToken& t, int code)
+{
+    return t.type == kTokOperator && t.Code() == code;
+}
+bool IsKeyword(const CToken& t, int code)
+{
+    return t.type == kTokKeyword && t.Code() == code;
+}
+bool IsLoop(int s)
+{
+    return s == kWhileBody || s == kForBody;
+}
+
+} // namespace
+
+bool CExecutable::ExecuteStatement()
+{
+    if (m_stream.AtEnd())
+        return false;
+    if (m_waiter) {
+        if (!m_waiter->Signalled())
+            return true;
+        m_waiter.reset();
+    }
+    CToken& t = m_stream.Cur();
+    Result r;
+    if (t.type == kTokEnd) {
+        if (m_inCallFrame)
+            EmptyCallerRetval();
+        return false;
+    }
+    if (t.type == kTokKeyword && t.Code() != kKwTrue && t.Code() != kKwFalse)
+        r = ExecuteKeyword();
+    else if (t.type != kTokPunct || t.Code() == kPunLParen)
+        r = ExecuteExpressionStatement();
+    else if (t.Code() == kPunRBrace)
+        r = ClosingBrace();
+    else
+        r = kDone;
+    if (r == kEnded)
+        return false;
+    if (r == kPositioned)
+        return true;
+    return Terminator();
+}
+
+bool CExecutable::Terminator()
+{
+    CToken& t = m_stream.Cur();
+    if (t.type != kTokEnd && t.type != kTokPunct)
+        return ReportError("invalid token at end of iteration: %s", t.text.c_str());
+    if (!IsPunct(t, kPunRBrace))
+        m_stream.Next();
+    return true;
+}
+
+CExecutable::Result CExecutable::ExecuteKeyword()
+{
+    const CToken& t = m_stream.Cur();
+    switch (t.Code()) {
+    case kKwIf:
+        return If();
+    case kKwWhile:
+        return While();
+    case kKwFor:
+        return For();
+    case kKwBreak:
+        return BreakContinue(true);
+    case kKwContinue:
+        return BreakContinue(false);
+    case kKwInt:
+    case kKwFloat:
+    case kKwString:
+    case kKwRef:
+    case kKwVoid:
+    case kKwArray:
+        return Declaration(t.Code());
+    case kKwShared:
+        return Shared();
+    case kKwCall:
+        return Call();
+    case kKwThread:
+        return Thread();
+    case kKwProcess:
+        return Process();
+    case kKwReturn:
+        return Return();
+    case kKwExit:
+        return ExitStatement();
+    case kKwSleep:
+        return Sleep();
+    case kKwEvent:
+        return Event();
+    case kKwWait:
+        return Wait();
+    default:
+        ReportError("unknown keyword: %s :)", t.text.c_str());
+        return kEnded;
+    }
+}
+
+CExecutable::Result CExecutable::ExecuteExpressionStatement()
+{
+    CArgRef value;
+    if (!value.Valid())
+        return kEnded;
+    const bool ok = m_eval.Evaluate(*value, true);
+    if (!IsPunct(m_stream.Cur(), kPunSemicolon)) {
+        ReportError("awaiting \";\" after expression!");
+        return kEnded;
+    }
+    return ok ? kDone : kEnded;
+}
+
+CExecutable::Result CExecutable::Declaration(int code)
+{
+    const char* keyword = CodeToText(code);
+    for (;;) {
+        CToken& name = m_stream.Next();
+        if (name.type != kTokIdent) {
+            ReportError("awaiting a name after %s!", keyword);
+            return kEnded;
+        }
+        if (m_locals.Find(name.text)) {
+            ReportError("variable \"%s\" already exists!", name.text.c_str());
+            return kEnded;
+        }
+        CVariable* v = m_locals.Create(name.text);
+        switch (code) {
+        case kKwInt:
+            v->SetInt(0);
+            break;
+        case kKwFloat:
+            v->SetFloat(0.0);
+            break;
+        case kKwString:
+            v->SetString(std::string());
+            break;
+        case kKwRef:
+            v->SetRef(nullptr);
+            break;
+        case kKwArray:
+            v->SetArray();
+            break;
+        default:
+            break;
+        }
+        v->SetShared(m_sharedPrefix);
+        m_declared.push_back(name.text);
+        CToken* t = &m_stream.Next();
+        if (code != kKwVoid && IsOp(*t, kOpAssign)) {
+            m_stream.Next();
+            CArgRef init;
+            if (!init.Valid() || !m_eval.Evaluate(*init, false))
+                return kEnded;
+            CArgRef result;
+            if (!v->Own()->BinaryOp(kOpAssign, *init, *result))
+                return kEnded;
+            t = &m_stream.Cur();
+        }
+        if (!IsOp(*t, kOpComma))
+            return kDone;
+    }
+}
+
+CExecutable::Result CExecutable::Shared()
+{
+    m_sharedPrefix = true;
+    if (m_stream.Next().type != kTokKeyword) {
+        m_sharedPrefix = false;
+        ReportError("awaiting type keyword after \"shared\"!");
+        return kEnded;
+    }
+    const Result r = ExecuteKeyword();
+    m_sharedPrefix = false;
+    return r;
+}
+
+CExecutable::Result CExecutable::If()
+{
+    if (!IsPunct(m_stream.Next(), kPunLParen)) {
+        ReportError("\"(\" is awaiting after \"if\"");
+        return kEnded;
+    }
+    m_stream.Next();
+    bool truth;
+    {
+        CArgRef cond;
+        if (!cond.Valid() || !m_eval.Evaluate(*cond, true))
+            return kEnded;
+        if (!IsPunct(m_stream.Cur(), kPunRParen)) {
+            ReportError("\")\" is awaiting after value in \"if\"");
+            return kEnded;
+        }
+        truth = cond->GetValue().AsInt() != 0;
+    }
+    m_stream.Next();
+    if (truth) {
+        if (!SearchDown("{"))
+            return kEnded;
+        m_states.push_back(kIfBlock);
+        return kDone;
+    }
+    if (!SearchBlockEndDown(true))
+        return kEnded;
+    m_stream.Next();
+    if (IsKeyword(m_stream.Cur(), kKwElse)) {
+        m_stream.Next();
+        m_states.push_back(kElseBlock);
+        return kDone;
+    }
+    return kPositioned;
+}
+
+CExecutable::Result CExecutable::While()
+{
+    if (!IsPunct(m_stream.Next(), kPunLParen)) {
+        ReportError("\"(\" is awaiting after \"while\"");
+        return kEnded;
+    }
+    m_stream.Next();
+    bool truth;
+    {
+        CArgRef cond;
+        if (!cond.Valid() || !m_eval.Evaluate(*cond, true))
+            return kEnded;
+        if (!IsPunct(m_stream.Cur(), kPunRParen)) {
+            ReportError("\")\" is awaiting after value in \"while\"");
+            return kEnded;
+        }
+        truth = cond->GetValue().AsInt() != 0;
+    }
+    m_stream.Next();
+    if (truth) {
+        if (!SearchDown("{"))
+            return kEnded;
+        m_states.push_back(kWhileBody);
+        return kDone;
+    }
+    if (!SearchBlockEndDown(true))
+        return kEnded;
+    m_stream.Next();
+    return kPositioned;
+}
+
+CExecutable::Result CExecutable::For()
+{
+    if (!IsPunct(m_stream.Next(), kPunLParen)) {
+        ReportError("\"(\" is awaiting after \"for\"");
+        return kEnded;
+    }
+    m_stream.Next();
+    {
+        CArgRef init;
+        if (!init.Valid() || !m_eval.Evaluate(*init, true))
+            return kEnded;
+    }
+    if (!IsPunct(m_stream.Cur(), kPunSemicolon)) {
+        ReportError("\")\" is awaiting after init value in \"for\"");
+        return kEnded;
+    }
+    m_stream.Next();
+    if (IsPunct(m_stream.Cur(), kPunSemicolon)) {
+        m_stream.Next();
+        if (!SearchDown("{"))
+            return kEnded;
+        m_states.push_back(kForBody);
+        return kDone;
+    }
+    bool truth;
+    {
+        CArgRef cond;
+        if (!cond.Valid() || !m_eval.Evaluate(*cond, true))
+            return kEnded;
+        truth = cond->GetValue().AsInt() != 0;
+    }
+    if (!SearchDown("{"))
+        return kEnded;
+    if (!truth) {
+        if (!SearchBlockEndDown(true))
+            return kEnded;
+        m_stream.Next();
+        return kPositioned;
+    }
+    m_states.push_back(kForBody);
+    return kDone;
+}
+
+CExecutable::Result CExecutable::ClosingBrace()
+{
+    const int top = m_states.empty() ? kFrame : m_states.back();
+    switch (top) {
+    case kIfBlock:
+        m_stream.Next();
+        m_states.pop_back();
+        if (IsKeyword(m_stream.Cur(), kKwElse)) {
+            m_stream.Next();
+            if (!SearchBlockEndDown(true))
+                return kEnded;
+            m_stream.Next();
+        }
+        return kPositioned;
+    case kElseBlock:
+        m_stream.Next();
+        m_states.pop_back();
+        return kPositioned;
+    case kWhileBody:
+        if (!SearchBlockEndUp(true) || !SearchUp("while", kTokKeyword))
+            return kEnded;
+        if (m_states.empty() || m_states.back() != kWhileBody) {
+            ReportError("invalid state stack!!!");
+            return kEnded;
+        }
+        m_states.pop_back();
+        return kPositioned;
+    case kForBody: {
+        if (!SearchBlockEndUp(true) || !SearchUp(";", kTokPunct))
+            return kEnded;
+        m_stream.Next();
+        if (!IsPunct(m_stream.Cur(), kPunRParen)) {
+            CArgRef step;
+            if (!step.Valid() || !m_eval.Evaluate(*step, true))
+                return kEnded;
+        }
+        if (!SearchUp(";", kTokPunct))
+            return kEnded;
+        m_stream.Prev();
+        if (!SearchUp(";", kTokPunct))
+            return kEnded;
+        m_stream.Next();
+        if (IsPunct(m_stream.Cur(), kPunSemicolon)) {
+            m_stream.Next();
+            if (!SearchDown("{"))
+                return kEnded;
+            return kDone;
+        }
+        bool truth;
+        {
+            CArgRef cond;
+            if (!cond.Valid() || !m_eval.Evaluate(*cond, true))
+                return kEnded;
+            truth = cond->GetValue().AsInt() != 0;
+        }
+        if (!SearchDown("{"))
+            return kEnded;
+        if (!truth) {
+            if (!SearchBlockEndDown(true))
+                return kEnded;
+            m_stream.Next();
+            m_states.pop_back();
+            return kPositioned;
+        }
+        return kDone;
+    }
+    default:
+        ReportError("misplaced token \"}\" or corrupted state stack!");
+        return kEnded;
+    }
+}
+
+CExecutable::Result CExecutable::BreakContinue(bool isBreak)
+{
+    int loops = 0;
+    for (int s : m_states)
+        if (IsLoop(s))
+            ++loops;
+    m_stream.Next();
+    int n = 1;
+    if (IsPunct(m_stream.Cur(), kPunLParen)) {
+        m_stream.Next();
+        CArgRef count;
+        if (!count.Valid() || !m_eval.Evaluate(*count, true))
+            return kEnded;
+        m_stream.Next();
+        n = count->GetValue().AsInt();
+        if (n <= 0)
+            return kDone;
+    }
+    if (loops < n) {
+        ReportError(isBreak ? "invalid \"break\" placement!" : "invalid \"continue\" placement!");
+        return kEnded;
+    }
+    for (int k = 0; k < n; ++k) {
+        while (!m_states.empty() && !IsLoop(m_states.back())) {
+            if (!SearchBlockEndDown(false))
+                return kEnded;
+            m_stream.Next();
+            m_states.pop_back();
+        }
+        if (!SearchBlockEndDown(false))
+            return kEnded;
+        if (!isBreak && k == n - 1)
+            return ClosingBrace();
+        m_states.pop_back();
+        m_stream.Next();
+    }
+    return kPositioned;
+}
+
+// ---- cursor searches ----
+
+bool CExecutable::SearchDown(const char* text)
+{
+    for (;;) {
+        CToken& t = m_stream.Cur();
+        if (t.type == kTokPunct && t.text == text)
+            return true;
+        if (t.type == kTokEnd || t.type == 0)
+            return ReportError("can't find string \"%s\" while going down!", text);
+        const auto before = m_stream.Cursor();
+        m_stream.Next();
+        if (m_stream.Cursor() == before)
+            return ReportError("can't find string \"%s\" while going down!", text);
+    }
+}
+
+bool CExecutable::SearchUp(const char* text, int type)
+{
+    for (;;) {
+        CToken& t = m_stream.Cur();
+        if (t.type == type && t.text == text)
+            return true;
+        const auto before = m_stream.Cursor();
+        if (m_stream.OnFirst() || t.type == 0)
+            return ReportError("can't find string \"%s\" while going up!", text);
+        m_stream.Prev();
+        if (m_stream.Cursor() == before)
+            return ReportError("can't find string \"%s\" while going up!", text);
+    }
+}
+
+bool CExecutable::SearchBlockEndDown(bool startsOnBrace)
+{
+    int depth = startsOnBrace ? 0 : 1;
+    for (;;) {
+        CToken& t = m_stream.Cur();
+        if (IsPunct(t, kPunLBrace))
+            ++depth;
+        else if (IsPunct(t, kPunRBrace))
+            --depth;
+        if (depth == 0)
+            return true;
+        if (t.type == kTokEnd || t.type == 0)
+            return ReportError("can't find block end while going down!");
+        const auto before = m_stream.Cursor();
+        m_stream.Next();
+        if (m_stream.Cursor() == before)
+            return ReportError("can't find block end while going down!");
+    }
+}
+
+bool CExecutable::SearchBlockEndUp(bool startsOnBrace)
+{
+    int depth = startsOnBrace ? 0 : 1;
+    for (;;) {
+        CToken& t = m_stream.Cur();
+        if (IsPunct(t, kPunRBrace))
+            ++depth;
+        else if (IsPunct(t, kPunLBrace))
+            --depth;
+        if (depth == 0)
+            return true;
+        const auto before = m_stream.Cursor();
+        if (m_stream.OnFirst() || t.type == 0)
+            return ReportError("can't find block end while going up!");
+        m_stream.Prev();
+        if (m_stream.Cursor() == before)
+            return ReportError("can't find block end while going up!");
+    }
+}

@@ -1,0 +1,67 @@
+// The cursor of one running body over its token list, with "$" macro
+// splicing: the first visit of "$name" splices the tokens of the variable's
+// text into the live list; later visits re-splice only when the text's CRC
+// changed. Going backwards, a whole macro counts as nothing.
+#pragma once
+
+#include "zrt/token_list.h"
+
+#include <string>
+
+class CScriptFunction;
+class CVariable;
+
+// Where macro variables are looked up (the running body).
+class CVariableScope
+{
+  public:
+    virtual ~CVariableScope() = default;
+    virtual CVariable* FindVariable(const std::string& name, bool sharedOnly) = 0;
+};
+
+class CTokenStream
+{
+  public:
+    using Iterator = CTokenList::Iterator;
+
+    explicit CTokenStream(CVariableScope* owner = nullptr);
+    ~CTokenStream();
+    CTokenStream(const CTokenStream&) = delete;
+    CTokenStream& operator=(const CTokenStream&) = delete;
+
+    void SetOwner(CVariableScope* owner) { m_owner = owner; }
+    // Holds a fresh list of the tokens of text and an end token; false when
+    // the text does not tokenize.
+    bool SetFromText(const std::string& text);
+    bool SetFromFunction(CScriptFunction& fn);
+
+    CToken& Next();
+    CToken& Prev();
+    // True only when the list has no tokens at all.
+    bool AtEnd() const { return m_list->Tokens().empty(); }
+
+    CToken& Cur() { return m_cursor == Head() ? s_none : *m_cursor; }
+    Iterator Cursor() const { return m_cursor; }
+    void SetCursor(Iterator it) { m_cursor = it; }
+    bool OnFirst() const { return m_cursor == m_list->Tokens().begin(); }
+    CTokenList* List() const { return m_list; }
+
+    // The error dump text of the list with the cursor marker.
+    std::string DumpText() const;
+
+  private:
+    Iterator Head() const { return m_list->Tokens().end(); }
+    void Hold(CTokenList* list);
+    // Splices the macro whose sign is under the cursor; the cursor ends on
+    // the first spliced token (or on the token after the sign on failure).
+    bool Splice();
+    // Re-checks the macro whose begin token is under the cursor; the cursor
+    // ends on the first token after the macro name.
+    bool Recheck();
+    std::string MacroText(const std::string& name, bool& found);
+
+    static CToken s_none;
+    CTokenList* m_list;
+    CVariableScope* m_owner;
+    Iterator m_cursor;
+};

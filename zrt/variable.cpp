@@ -1,0 +1,259 @@
+#include "zrt/variable.h"
+
+#include "zrt/array_value.h"
+#include "zrt/engine.h"
+#include "zrt/ref_value.h"
+
+namespace
+{
+
+// The variable that owns the value a write lands in: the variable itself or
+// the final variable its references lead to.
+CVariable& WriteTarget(CVariable& v)
+{
+    CValue* own = v.Own();
+    if (!own->IsRef())
+        return v;
+    return *own->Deref()->Holder();
+}
+
+} // namespace
+
+CVariable::CVariable()
+{
+    m_value = new (m_storage) CVoidValue(this);
+}
+
+CVariable::CVariable(std::string name) : m_name(std::move(name))
+{
+    m_value = new (m_storage) CVoidValue(this);
+}
+
+CVariable::CVariable(const CVariable& other) : m_name(other.m_name)
+{
+    m_value = new (m_storage) CVoidValue(this);
+    CopyValue(other);
+}
+
+CVariable& CVariable::operator=(const CVariable& other)
+{
+    if (this == &other)
+        return *this;
+    m_name = other.m_name;
+    CopyValue(other);
+    return *this;
+}
+
+CVariable::~CVariable()
+{
+    if (m_refCount != 0) {
+        ReportError("Variable \"%s\" is destructing with non-zero reference count!",
+                    m_name.c_str());
+        CRefRegistry::ForgetTarget(this);
+        m_refCount = 0;
+    }
+    m_value->~CValue();
+}
+
+void CVariable::DestroyValue()
+{
+    m_value->~CValue();
+}
+
+void CVariable::SetName(const std::string& name)
+{
+    m_name = name;
+    m_value->OnRename();
+}
+
+void CVariable::DropRefCount()
+{
+    if (m_refCount <= 0) {
+        ReportError("Variable %s: reference count < 0!", m_name.c_str());
+        return;
+    }
+    --m_refCount;
+}
+
+void CVariable::DetachReferences()
+{
+    if (m_refCount != 0) {
+        CRefRegistry::ForgetTarget(this);
+        m_refCount = 0;
+    }
+}
+
+CArrayValue* CVariable::GetArray() const
+{
+    CValue& v = GetValue();
+    return v.Code() == kTypeArray ? static_cast<CArrayValue*>(&v) : nullptr;
+}
+
+bool CVariable::SetInt(int32_t v)
+{
+    CVariable& t = WriteTarget(*this);
+    if (t.m_value->Code() == kTypeInt)
+        static_cast<CIntValue*>(t.m_value)->m_value = v;
+    else
+        t.Emplace<CIntValue>(v);
+    return true;
+}
+
+bool CVariable::SetFloat(double v)
+{
+    CVariable& t = WriteTarget(*this);
+    if (t.m_value->Code() == kTypeFloat)
+        static_cast<CFloatValue*>(t.m_value)->m_value = v;
+    else
+        t.Emplace<CFloatValue>(v);
+    return true;
+}
+
+bool CVariable::SetString(const std::string& v)
+{
+    CVariable& t = WriteTarget(*this);
+    if (t.m_value->Code() == kTypeString)
+        static_cast<CStringValue*>(t.m_value)->m_value = v;
+    else
+        t.Emplace<CStringValue>(v);
+    return true;
+}
+
+bool CVariable::SetString(std::string&& v)
+{
+    CVariable& t = WriteTarget(*this);
+    if (t.m_value->Code() == kTypeString)
+        static_cast<CStringValue*>(t.m_value)->m_value = std::move(v);
+    else
+        t.Emplace<CStringValue>(std::move(v));
+    return true;
+}
+
+bool CVariable::SetVoid()
+{
+    CVariable& t = WriteTarget(*this);
+    if (t.m_value->Code() != kTypeVoid)
+        t.Emplace<CVoidValue>();
+    return true;
+}
+
+bool CVariable::SetRef(CVariable* target)
+{
+    CVariable& t = WriteTarget(*this);
+    CRefValue* ref;
+    if (t.m_value->Code() == kTypeRef)
+        ref = static_cast<CRefValue*>(t.m_value);
+    else if (t.m_value->Code() == kTypeRefRef && t.m_value->Deref() == t.m_value)
+        ref = static_cast<CRefValue*>(t.m_value); // an unattached refref stands as it is
+    else
+        ref = t.Emplace<CRefValue>();
+    if (!target)
+        return true;
+    return ref->Attach(target);
+}
+
+bool CVariable::SetArray()
+{
+    CValue* tv = m_value->TargetValue();
+    if (tv->Code() == kTypeArray)
+        return true;
+    tv->Holder()->Emplace<CArrayValue>();
+    return true;
+}
+
+void CVariable::Clear()
+{
+    if (m_value->Code() != kTypeVoid)
+        Emplace<CVoidValue>();
+}
+
+bool CVariable::Retype(int code)
+{
+    if (m_value->Code() == code)
+        return true;
+    switch (code) {
+    case kTypeInt:
+        return SetInt(0);
+    case kTypeString:
+        return SetString(std::string());
+    case kTypeFloat:
+        return SetFloat(0.0);
+    case kTypeVoid:
+        return SetVoid();
+    case kTypeRef:
+        return SetRef(nullptr);
+    case kTypeArray:
+        return SetArray();
+    default:
+        ReportError("unknown type identifer: %d", code);
+        return false;
+    }
+}
+
+void CVariable::CopyValue(const CVariable& src)
+{
+    if (&src == this)
+        return;
+    CValue* s = src.m_value;
+    const int code = s->Code();
+    if (m_value->Code() == code) {
+        switch (code) {
+        case kTypeInt:
+            static_cast<CIntValue*>(m_value)->m_value = static_cast<CIntValue*>(s)->m_value;
+            return;
+        case kTypeFloat:
+            static_cast<CFloatValue*>(m_value)->m_value = static_cast<CFloatValue*>(s)->m_value;
+            return;
+        case kTypeString:
+            static_cast<CStringValue*>(m_value)->m_value = static_cast<CStringValue*>(s)->m_value;
+            return;
+        case kTypeVoid:
+            return;
+        case kTypeRef: {
+            auto* sr = static_cast<CRefValue*>(s);
+            auto* own = static_cast<CRefValue*>(m_value);
+            own->Attach(sr->IsExplicit() ? sr->Holder() : sr->Target());
+            return;
+        }
+        default:
+            break;
+        }
+    }
+    switch (code) {
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypeString:
+    case kTypeVoid:
+    case kTypeRef:
+    case kTypeRefRef:
+    case kTypeArray:
+        break;
+    default:
+        ReportError("unknown type id!!!");
+        Clear();
+        return;
+    }
+    // The source may live inside the value being replaced (an element of an
+    // array held here): copy into a scratch variable first.
+    if (m_value->Code() == kTypeArray) {
+        CVariable scratch(m_name);
+        s->CopyInto(scratch);
+        DestroyValue();
+        m_value = new (m_storage) CVoidValue(this);
+        scratch.m_value->CopyInto(*this);
+        return;
+    }
+    DestroyValue();
+    m_value = new (m_storage) CVoidValue(this);
+    s->CopyInto(*this);
+}
+
+bool CVariable::BinaryOp(int op, CVariable& right, CVariable& result)
+{
+    if (op == kOpRetype) {
+        if (!Retype(right.GetValue().Code()))
+            return false;
+        return m_value->BinaryOp(kOpAssign, right, result);
+    }
+    return m_value->BinaryOp(op, right, result);
+}

@@ -1,0 +1,114 @@
+// Named script variables. A variable holds one value in place and may change
+// its type at any time; references point at variables, so a variable that a
+// reference may target never moves in memory (containers hold them by node
+// or by pointer, never in a growing array).
+#pragma once
+
+#include "zrt/value.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+
+class CArrayValue;
+
+class CVariable
+{
+  public:
+    // Room for the largest value class (the array).
+    static constexpr size_t kStorageSize = 184;
+
+    CVariable();
+    explicit CVariable(std::string name);
+    // Copies name and value; the reference count starts at 0.
+    CVariable(const CVariable& other);
+    // Copies name and value. The reference count belongs to this storage and
+    // is not copied: references point at storage, not at values.
+    CVariable& operator=(const CVariable& other);
+    ~CVariable();
+
+    const std::string& Name() const { return m_name; }
+    // Renames and lets the value follow (an array renames its elements).
+    void SetName(const std::string& name);
+    bool IsShared() const { return m_shared; }
+    void SetShared(bool shared) { m_shared = shared; }
+
+    int RefCount() const { return m_refCount; }
+    void AddRefCount() { ++m_refCount; }
+    // Reports "Variable %s: reference count < 0!" instead of going below 0.
+    void DropRefCount();
+    // Detaches every reference to this variable without a message (used
+    // where the script removed the variable on purpose).
+    void DetachReferences();
+
+    CValue* Own() const { return m_value; }
+    // The own value, or the value its references lead to.
+    CValue& GetValue() const { return m_value->IsRef() ? *m_value->Deref() : *m_value; }
+    // The array seen through references, or null.
+    CArrayValue* GetArray() const;
+
+    // Setters write through references into the final variable.
+    bool SetInt(int32_t v);
+    bool SetFloat(double v);
+    bool SetString(const std::string& v);
+    bool SetString(std::string&& v);
+    bool SetVoid();
+    bool SetRef(CVariable* target);
+    bool SetArray();
+    // Replaces the own value (not what a reference leads to) with void.
+    void Clear();
+    bool Retype(int code);
+    void CopyValue(const CVariable& src);
+    bool BinaryOp(int op, CVariable& right, CVariable& result);
+
+    // Destroys the own value and constructs a T in its place.
+    template <class T, class... Args> T* Emplace(Args&&... args)
+    {
+        static_assert(sizeof(T) <= kStorageSize, "value class too large for a variable");
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        DestroyValue();
+        T* v = new (m_storage) T(this, std::forward<Args>(args)...);
+        m_value = v;
+        return v;
+    }
+
+  private:
+    void DestroyValue();
+
+    std::string m_name;
+    int m_refCount = 0;
+    bool m_shared = false;
+    CValue* m_value;
+    alignas(std::max_align_t) unsigned char m_storage[kStorageSize];
+};
+
+// Ordered map from name to variable; nodes never move.
+class CVariableMap
+{
+  public:
+    CVariable* Find(const std::string& name)
+    {
+        auto it = m_map.find(name);
+        return it == m_map.end() ? nullptr : &it->second;
+    }
+    // Creates a void variable of that name unless one exists; true.
+    bool Add(const std::string& name)
+    {
+        Create(name);
+        return true;
+    }
+    // The variable of that name, created void when missing.
+    CVariable* Create(const std::string& name)
+    {
+        return &m_map.try_emplace(name, name).first->second;
+    }
+    bool Remove(const std::string& name) { return m_map.erase(name) != 0; }
+    void Clear() { m_map.clear(); }
+    size_t Size() const { return m_map.size(); }
+    std::map<std::string, CVariable, std::less<>>& Map() { return m_map; }
+
+  private:
+    std::map<std::string, CVariable, std::less<>> m_map;
+};

@@ -1,0 +1,231 @@
+#include "engine/declarations.h"
+
+#include "engine/log.h"
+
+namespace
+{
+
+bool IsWordChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '\\' || c == ':' || c == '-' || c == '+' || c == ';' || c == '.' || c == ',' ||
+           c == '"';
+}
+
+// Moves past comments and separators to the start of the next word, or to the
+// end. Shared by the loader and GetNextArg so both skip alike.
+void SkipToWord(const char* data, int size, int& pos)
+{
+    while (pos < size) {
+        const char c = data[pos];
+        if (c == '/' && pos + 1 < size && data[pos + 1] == '/') {
+            while (pos < size && data[pos] != '\n')
+                ++pos;
+        } else if (c == '/' && pos + 1 < size && data[pos + 1] == '*') {
+            pos += 2;
+            while (pos < size && !(data[pos] == '*' && pos + 1 < size && data[pos + 1] == '/'))
+                ++pos;
+            pos = pos < size ? pos + 2 : size;
+        } else if (IsWordChar(c)) {
+            return;
+        } else {
+            ++pos;
+        }
+    }
+}
+
+// Reads the word that starts at pos (a word character): a quoted word with
+// its quotes, or a run of word characters. Moves pos past it.
+std::string TakeWord(const char* data, int size, int& pos)
+{
+    const int start = pos;
+    if (data[pos] == '"') {
+        ++pos;
+        while (pos < size && data[pos] != '"')
+            ++pos;
+        if (pos < size)
+            ++pos; // the closing quote; a missing one takes the rest of the data
+        return std::string(data + start, data + pos);
+    }
+    while (pos < size && IsWordChar(data[pos]))
+        ++pos;
+    return std::string(data + start, data + pos);
+}
+
+// Nesting of load_files per thread; a file that loads itself would otherwise
+// recurse until the stack runs out.
+thread_local int t_loadDepth = 0;
+constexpr int kMaxLoadDepth = 32;
+
+const CCommand g_loadFilesCommand(OnLoadFiles, "load_files", "end_load");
+
+} // namespace
+
+CCommand::CCommand(CommandHandler handler_, const char* beginWord_, const char* endWord_)
+    : handler(handler_), beginWord(beginWord_), endWord(endWord_)
+{
+    CCommands::Instance().Add(*this);
+}
+
+CCommands& CCommands::Instance()
+{
+    // Made by the first static registration, whichever file it is in.
+    static CCommands registry;
+    return registry;
+}
+
+const CCommand* CCommands::Find(const std::string& word) const
+{
+    for (const CCommand& command : m_commands) {
+        if (command.beginWord == word)
+            return &command;
+    }
+    return nullptr;
+}
+
+CCommandLoader::CCommandLoader() : m_commands(CCommands::Instance())
+{
+    Reset();
+}
+
+CCommandLoader::CCommandLoader(const std::string& name, int slot) : CCommandLoader()
+{
+    if (Open(name, slot))
+        Run();
+}
+
+CCommandLoader::~CCommandLoader()
+{
+    m_file.reset();
+    g_fileSystem.SetCurrentDir(m_savedDir);
+    Reset();
+}
+
+int CCommandLoader::Reset()
+{
+    m_savedDir = g_fileSystem.GetCurrentDir();
+    m_data = nullptr;
+    m_name.clear();
+    m_position = 0;
+    m_file.reset();
+    m_word.clear();
+    m_size = 0;
+    if (m_commands.Size() == 0) {
+        LogPrintf("CCOMANDS EMPTY");
+        return 0;
+    }
+    return m_commands.Size();
+}
+
+bool CCommandLoader::Open(const std::string& name, int slot)
+{
+    if (m_file)
+        return false;
+    std::unique_ptr<CMemoryFile> file = g_fileSystem.Open(name, slot);
+    if (!file || file->Size() <= 0)
+        return false;
+    m_savedDir = g_fileSystem.GetCurrentDir();
+    m_file = std::move(file);
+    m_data = m_file->Data();
+    m_size = m_file->Size();
+    g_fileSystem.SetCurrentDir(m_file->Directory());
+    m_name = name;
+    m_position = 0;
+    m_word.clear();
+    return true;
+}
+
+void CCommandLoader::ReadWord()
+{
+    m_word.clear();
+    const char* data = reinterpret_cast<const char*>(m_data);
+    SkipToWord(data, m_size, m_position);
+    if (m_position < m_size)
+        m_word = TakeWord(data, m_size, m_position);
+}
+
+void CCommandLoader::Run()
+{
+    if (!m_file)
+        return;
+    const char* data = reinterpret_cast<const char*>(m_data);
+    while (m_position < m_size) {
+        ReadWord();
+        if (m_commands.Size() == 0)
+            LogPrintf("COMMANDS EMPTY !!!");
+        const CCommand* command = m_commands.Find(m_word);
+        if (command == nullptr) {
+            if (!m_word.empty())
+                LogPrintf("- Unregistered command: %s", m_word.c_str());
+            continue;
+        }
+        std::string arguments;
+        if (command->endWord != "endline") {
+            for (;;) {
+                ReadWord();
+                // The word read last before the end of the data is dropped:
+                // content may rely on a block that closes at the end of file.
+                if (m_word == command->endWord || m_position >= m_size)
+                    break;
+                arguments += m_word;
+                arguments += ' ';
+            }
+        } else {
+            // A one-line command sees no comments: the words after a "//" on
+            // its line are its arguments too.
+            while (m_position < m_size && data[m_position] != '\n') {
+                if (IsWordChar(data[m_position])) {
+                    arguments += TakeWord(data, m_size, m_position);
+                    arguments += ' ';
+                } else {
+                    ++m_position;
+                }
+            }
+            if (m_position < m_size)
+                ++m_position; // the newline
+        }
+        command->handler(arguments);
+    }
+}
+
+std::string GetNextArg(const std::string& arguments, int& position)
+{
+    const char* data = arguments.data();
+    const int size = static_cast<int>(arguments.size());
+    if (position < 0)
+        position = 0;
+    for (;;) {
+        SkipToWord(data, size, position);
+        if (position >= size)
+            return {};
+        std::string word = TakeWord(data, size, position);
+        if (word.front() != '"')
+            return word;
+        word.erase(0, 1);
+        if (!word.empty() && word.back() == '"')
+            word.pop_back();
+        if (!word.empty())
+            return word;
+        // An empty quoted word is passed over.
+    }
+}
+
+void OnLoadFiles(const std::string& arguments)
+{
+    int position = 0;
+    for (std::string name = GetNextArg(arguments, position); !name.empty();
+         name = GetNextArg(arguments, position)) {
+        if (t_loadDepth >= kMaxLoadDepth) {
+            LogPrintf("- Cannot load file \"%s\"", name.c_str());
+            LogPrintf("- load_files nested more than %i deep", kMaxLoadDepth);
+            continue;
+        }
+        ++t_loadDepth;
+        CCommandLoader loader;
+        if (loader.Open(name, -1))
+            loader.Run();
+        else
+            LogPrintf("- Cannot load file \"%s\"", name.c_str());
+        --t_loadDepth;
+    }
+}

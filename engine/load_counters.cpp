@@ -1,0 +1,3 @@
+#include "engine/load_counters.h"
+
+std::atomic<int> g_loadedBytes{0};

@@ -1,0 +1,72 @@
+#include "engine/settings.h"
+
+#include "platform/ini_profile.h"
+
+#include <loki/Singleton.h>
+#include <string>
+
+namespace
+{
+
+using CSettingsHolder = Loki::SingletonHolder<CSettings>;
+
+constexpr size_t kValueBuffer = 512;
+
+bool ReadSwitch(const std::string& path, const char* key, const char* defaultValue)
+{
+    return IsTrueText(platform::ReadProfileString(path, "init", key, defaultValue, kValueBuffer));
+}
+
+} // namespace
+
+CSettings& CSettings::Instance()
+{
+    return CSettingsHolder::Instance();
+}
+
+bool CSettings::Load(const std::string& iniPath)
+{
+    dithering = ReadSwitch(iniPath, "dithering", "true");
+    useKeyboard = ReadSwitch(iniPath, "usekeyboard", "true");
+    useJoystick = ReadSwitch(iniPath, "usejoystick", "true");
+    noSounds = ReadSwitch(iniPath, "nosounds", "false");
+    const int depth = platform::TextToInt(
+        platform::ReadProfileString(iniPath, "init", "colordepth", "default", kValueBuffer));
+    colourDepth = (depth == 0 || depth == 16 || depth == 32) ? depth : 32;
+    adapter = platform::TextToInt(
+        platform::ReadProfileString(iniPath, "init", "adapter", "0", kValueBuffer));
+    return true;
+}
+
+bool CSettings::Save(const std::string& iniPath)
+{
+    // The device always ends up with a real depth; 0 would read back as
+    // "default" anyway.
+    const int depth = colourDepth == 0 ? 32 : colourDepth;
+    platform::WriteProfileString(iniPath, "init", "dithering", BoolToString(dithering));
+    platform::WriteProfileString(iniPath, "init", "usekeyboard", BoolToString(useKeyboard));
+    platform::WriteProfileString(iniPath, "init", "usejoystick", BoolToString(useJoystick));
+    platform::WriteProfileString(iniPath, "init", "nosounds", BoolToString(noSounds));
+    platform::WriteProfileString(iniPath, "init", "colordepth", std::to_string(depth));
+    platform::WriteProfileString(iniPath, "init", "adapter", std::to_string(adapter));
+    return true;
+}
+
+const char* BoolToString(bool value)
+{
+    return value ? "true" : "false";
+}
+
+bool IsTrueText(std::string_view text)
+{
+    constexpr std::string_view kTrue = "true";
+    if (text.size() != kTrue.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c =
+            (text[i] >= 'A' && text[i] <= 'Z') ? static_cast<char>(text[i] + 32) : text[i];
+        if (c != kTrue[i])
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,130 @@
+// The log's line format and limits, and the settings kept in game.ini.
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace
+{
+
+using engine_test::ReadText;
+using engine_test::TempFolder;
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Log, LinesAreStampedCutAndSplit)
+{
+    TempFolder folder;
+    const std::string path = folder.path + "/log.txt";
+    g_log.SetWork(true);
+    ASSERT_TRUE(g_log.Open(path));
+    LogPrintf("a\r\nb");
+    LogPrintf("ends in a newline\n");
+    LogPrintf("%s", std::string(600, 'x').c_str());
+    LogPrintf("+ Added a new dat file: %s", "out.dat");
+    g_log.Close();
+
+    const std::vector<std::string> lines = Lines(ReadText(path));
+    const std::regex stamp("^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:   .*$");
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::regex_match(line, stamp)) << line;
+    std::vector<std::string> texts;
+    for (const std::string& line : lines)
+        texts.push_back(line.substr(12));
+    const std::vector<std::string> expected = {
+        ": Log starts...",
+        "a",
+        "b",
+        "ends in a newline",
+        "",
+        std::string(255 - 12, 'x'), // the whole line, stamp included, is cut to 255
+        "+ Added a new dat file: out.dat"};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(lines[5].size(), 255u);
+}
+
+TEST(Log, WorkFlagAndImmediateWrite)
+{
+    TempFolder folder;
+    const std::string path = folder.path + "/log.txt";
+    g_log.SetWork(true);
+    g_log.SetImmediateWrite(false);
+    ASSERT_TRUE(g_log.Open(path));
+    LogPrintf("buffered");
+    EXPECT_EQ(Lines(ReadText(path)).size(), 0u) << "without ImmedWrite lines wait in the buffer";
+    g_log.SetImmediateWrite(true);
+    LogPrintf("immediate");
+    EXPECT_EQ(Lines(ReadText(path)).size(), 3u) << "ImmedWrite flushes after every line";
+
+    g_log.SetWork(false);
+    LogPrintf("not written");
+    g_log.WriteLine("not written either");
+    g_log.SetWork(true);
+    g_log.Close();
+    EXPECT_EQ(Lines(ReadText(path)).size(), 3u);
+    g_log.SetImmediateWrite(false);
+
+    LogPrintf("dropped: no file is open");
+    EXPECT_FALSE(g_log.Open(folder.path + "/missing/log.txt"));
+}
+
+TEST(Settings, LoadReadsTheSixKeysWithTheirRules)
+{
+    TempFolder folder;
+    struct Case {
+        const char* ini;
+        bool dithering, keyboard, joystick, noSounds;
+        int depth, adapter;
+    } const cases[] = {
+        {"", true, true, true, false, 0, 0}, // no file: defaults ("default" depth reads as 0)
+        {"[init]\ncolordepth=24\n", true, true, true, false, 32, 0},
+        {"[init]\ncolordepth=16\nadapter=2\n", true, true, true, false, 16, 2},
+        {"[INIT]\nNoSounds=TRUE\nusejoystick=false\n", true, true, false, true, 0, 0},
+        {"[init]\ndithering=yes\nusekeyboard=False\n", false, false, true, false, 0, 0},
+        {"[init]\ncolordepth=32bit\n", true, true, true, false, 32, 0},
+    };
+    CSettings& settings = CSettings::Instance();
+    for (const Case& c : cases) {
+        const std::string path = folder.Write("game.ini", c.ini);
+        if (c.ini[0] == '\0')
+            std::remove(path.c_str());
+        ASSERT_TRUE(settings.Load(path));
+        EXPECT_EQ(settings.dithering, c.dithering) << c.ini;
+        EXPECT_EQ(settings.useKeyboard, c.keyboard) << c.ini;
+        EXPECT_EQ(settings.useJoystick, c.joystick) << c.ini;
+        EXPECT_EQ(settings.noSounds, c.noSounds) << c.ini;
+        EXPECT_EQ(settings.colourDepth, c.depth) << c.ini;
+        EXPECT_EQ(settings.adapter, c.adapter) << c.ini;
+    }
+}
+
+TEST(Settings, SaveWritesInitAndKeepsTheRest)
+{
+    TempFolder folder;
+    const std::string path = folder.Write("game.ini", "; my settings\n[init]\nversion=110\n"
+                                                      "NoSounds=true\n[log]\nWork=true\n");
+    CSettings& settings = CSettings::Instance();
+    ASSERT_TRUE(settings.Load(path));
+    settings.colourDepth = 0;
+    settings.adapter = 1;
+    settings.useJoystick = false;
+    ASSERT_TRUE(settings.Save(path));
+    EXPECT_EQ(ReadText(path), "; my settings\n[init]\nversion=110\nNoSounds=true\n"
+                              "dithering=true\nusekeyboard=true\nusejoystick=false\n"
+                              "colordepth=32\nadapter=1\n[log]\nWork=true\n");
+    EXPECT_STREQ(BoolToString(true), "true");
+    EXPECT_TRUE(IsTrueText("TrUe"));
+    EXPECT_FALSE(IsTrueText("true "));
+}
+
+} // namespace

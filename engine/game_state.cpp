@@ -1,7 +1,7 @@
 #include "engine/game_state.h"
 
-#include "engine/interim_log.h"
 #include "engine/locks.h"
+#include "engine/log.h"
 
 #include <memory>
 

@@ -1,9 +1,10 @@
 #include "engine/script_thread.h"
 
-#include "engine/interim_log.h"
+#include "engine/log.h"
+
+#include "zrt/crt.h"
 
 #include <chrono>
-#include <ctime>
 
 namespace
 {
@@ -46,7 +47,7 @@ void CScriptThread::Start()
 void CScriptThread::ThreadProc()
 {
     m_threadId = std::this_thread::get_id();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    crt::Srand(static_cast<std::uint32_t>(crt::Time()));
     while (m_runFlag.load()) {
         SleepMs(20);
         // Busy is raised before active is tested: a Suspend that clears

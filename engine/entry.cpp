@@ -1,0 +1,52 @@
+#include "engine/entry.h"
+
+#include "engine/engine.h"
+#include "engine/settings.h"
+#include "platform/files.h"
+#include "platform/single_instance.h"
+#include "platform/thread.h"
+
+namespace
+{
+
+// The single-instance lock of this run; null before the entry takes it.
+platform::SingleInstance* g_instance = nullptr;
+
+} // namespace
+
+bool PollRaiseRequest()
+{
+    return g_instance && g_instance->PollRaiseRequest();
+}
+
+int TessarineMain(CGameState* (*frontEnd)())
+{
+    // One copy per user. A second start asks the first (through the lock
+    // file's socket) to restore, raise and focus its window, and ends.
+    platform::SingleInstance instance("tessarine-game");
+    platform::SingleInstance::Result held = instance.Acquire();
+    if (held == platform::SingleInstance::Result::kAnotherAnswered ||
+        held == platform::SingleInstance::Result::kAnotherRunning)
+        return 0;
+    // kFailed (no lock file could be made): nothing is known, so run.
+    g_instance = &instance;
+
+    // All threads share the lowest processor of the process's mask; threads
+    // started later inherit the binding.
+    int processor = platform::LowestProcessorOfProcess();
+    if (processor >= 0)
+        platform::PinProcessToProcessor(processor);
+
+    CSettings::Instance().Load(platform::GetWorkingDirectory() + "/game.ini");
+
+    CEngine& engine = Engine();
+    engine.SetFrontEndFactory(frontEnd);
+    int code = 0;
+    if (engine.Init())
+        engine.Run();
+    else
+        code = 1; // logged where it failed
+    g_instance = nullptr;
+    instance.Release();
+    return code;
+}

@@ -116,7 +116,8 @@ bool CMenuState::Do()
     }
     if (m_subState == 2) {
         Engine().renderingOn = false;
-        Engine().Window()->PostMessage(platform::WM_QUIT, 0, 0);
+        if (platform::Window* window = Engine().Window())
+            window->PostMessage(platform::WM_QUIT, 0, 0);
     }
     return true;
 }

@@ -41,7 +41,14 @@ function(tessarine_test_suite name)
     list(APPEND labels ${ARG_LABELS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS "${labels}")
+                       TEST_LIST ${name}_TESTS PROPERTIES TIMEOUT 300)
+  # gtest_discover_tests splits a list in PROPERTIES, which would drop every
+  # label after the first (and with it "tsan"); ctest sets the labels from
+  # this script once the tests are discovered.
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_script}
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
 # tessarine_fuzzers(LIBS ...): one libFuzzer program per fuzz_*.cpp in the

@@ -1,8 +1,9 @@
 #include "platform/font_face.h"
 
+#include <ft2build.h>
+
 #include <freetype/ftoutln.h>
 #include <freetype/tttables.h>
-#include <ft2build.h>
 
 #include <algorithm>
 #include <climits>

@@ -75,6 +75,7 @@ class Font
     // y + Metrics().ascent.
     void Draw(std::string_view text, TextImage& image, int x, int y) const;
 
+    // The chosen face, names in UTF-8.
     const std::string& Family() const { return family_; }
     const std::string& Style() const { return style_; }
     const std::string& Source() const { return source_; } // file or memory font

@@ -1,10 +1,11 @@
 #include "platform/font_registry.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+
 #include <freetype/ftsnames.h>
 #include <freetype/ttnameid.h>
 #include <freetype/tttables.h>
-#include <ft2build.h>
 
 #include <algorithm>
 #include <climits>
@@ -36,10 +37,8 @@ struct SessionFont {
 };
 
 // The fonts added for the session, in order of adding.
-class SessionFonts
-{
-  public:
-    // Guards fonts_ and nextHandle_. Never held while the library lock is
+struct SessionFonts {
+    // Guards fonts and nextHandle. Never held while the library lock is
     // taken: faces are read before the entry is added.
     std::mutex lock;
     std::vector<SessionFont> fonts;

@@ -23,7 +23,7 @@ namespace platform
 // What an added font file holds.
 struct FontFileInfo {
     int faceCount = 0;                 // usable (scalable) faces
-    std::vector<std::string> families; // family names, each once, in file order
+    std::vector<std::string> families; // family names (UTF-8), each once, in file order
 };
 
 // Adds the font file at `path` for the session. True on success, with `info`

@@ -174,14 +174,22 @@ bool GfxDevice::OnMainThread(const char* call)
 {
     if (std::this_thread::get_id() == mainThread_)
         return true;
-    lastError_ = std::string(call) + " called off the thread that owns the GL context";
+    Fail(GfxResult::InvalidCall,
+         std::string(call) + " called off the thread that owns the GL context");
     return false;
 }
 
 GfxResult GfxDevice::Fail(GfxResult result, std::string text)
 {
+    std::lock_guard<std::mutex> lock(errorMutex_);
     lastError_ = std::move(text);
     return result;
+}
+
+std::string GfxDevice::LastError() const
+{
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    return lastError_;
 }
 
 bool GfxDevice::CheckDeviceType(int backBufferBits) const
@@ -506,10 +514,6 @@ GfxResult GfxDevice::Reset(const DeviceParams& params)
         return Fail(GfxResult::InvalidCall, "back buffer must have 16 or 32 bits");
     if (recording_ || inScene_)
         return Fail(GfxResult::InvalidCall, "Reset inside a scene or a state block recording");
-    // The device's own bindings do not keep a resource alive for this check:
-    // they are dropped by the reset anyway.
-    state_.stream.reset();
-    state_.indices.reset();
     int liveBuffers = 0;
     int liveDepth = 0;
     {
@@ -518,11 +522,14 @@ GfxResult GfxDevice::Reset(const DeviceParams& params)
             std::shared_ptr<GpuBuffer> buffer = weak.lock();
             if (!buffer)
                 continue;
-            long heldByBlocks = 0;
+            // References that do not count: `buffer` itself, the device's own
+            // bindings (the reset drops them) and state blocks.
+            long ignored = 1;
+            ignored += buffer == state_.stream ? 1 : 0;
+            ignored += buffer == state_.indices ? 1 : 0;
             for (const auto& [handle, block] : blocks_)
-                heldByBlocks += block->Holds(buffer.get()) ? 1 : 0;
-            // One reference is `buffer` itself.
-            if (buffer.use_count() - 1 > heldByBlocks)
+                ignored += block->Holds(buffer.get()) ? 1 : 0;
+            if (buffer.use_count() > ignored)
                 ++liveBuffers;
         }
         for (const auto& weak : depthSurfaces_) {

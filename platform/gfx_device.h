@@ -170,7 +170,7 @@ class GfxDevice
     bool CheckDeviceType(int backBufferBits) const;
     int BackBufferBits() const { return params_.backBufferBits; }
     // The last failure, in words fit for the log.
-    const std::string& LastError() const { return lastError_; }
+    std::string LastError() const;
     SDL_Window* Window() const { return window_; }
 
     // Reads the canvas as drawn so far (before Present): 1024 x 768 ARGB,
@@ -213,6 +213,7 @@ class GfxDevice
     bool inScene_ = false;
     bool lost_ = false; // minimised since the last successful Reset
     bool simulatedMinimized_ = false;
+    mutable std::mutex errorMutex_; // guards lastError_ (failures happen on any thread); leaf lock
     std::string lastError_;
 
     // Default-pool resources, to refuse a Reset while any is alive.

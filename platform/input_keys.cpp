@@ -1,226 +1,142 @@
 #include "platform/input_keys.h"
 
+#include <array>
+#include <cstdint>
+#include <utility>
+
 namespace platform
 {
 
-int KeyIndexFromSdl(SDL_Scancode s)
+namespace
 {
-    switch (s) {
-    case SDL_SCANCODE_ESCAPE:
-        return DIK_ESCAPE;
-    case SDL_SCANCODE_1:
-        return DIK_1;
-    case SDL_SCANCODE_2:
-        return DIK_2;
-    case SDL_SCANCODE_3:
-        return DIK_3;
-    case SDL_SCANCODE_4:
-        return DIK_4;
-    case SDL_SCANCODE_5:
-        return DIK_5;
-    case SDL_SCANCODE_6:
-        return DIK_6;
-    case SDL_SCANCODE_7:
-        return DIK_7;
-    case SDL_SCANCODE_8:
-        return DIK_8;
-    case SDL_SCANCODE_9:
-        return DIK_9;
-    case SDL_SCANCODE_0:
-        return DIK_0;
-    case SDL_SCANCODE_MINUS:
-        return DIK_MINUS;
-    case SDL_SCANCODE_EQUALS:
-        return DIK_EQUALS;
-    case SDL_SCANCODE_BACKSPACE:
-        return DIK_BACK;
-    case SDL_SCANCODE_TAB:
-        return DIK_TAB;
-    case SDL_SCANCODE_Q:
-        return DIK_Q;
-    case SDL_SCANCODE_W:
-        return DIK_W;
-    case SDL_SCANCODE_E:
-        return DIK_E;
-    case SDL_SCANCODE_R:
-        return DIK_R;
-    case SDL_SCANCODE_T:
-        return DIK_T;
-    case SDL_SCANCODE_Y:
-        return DIK_Y;
-    case SDL_SCANCODE_U:
-        return DIK_U;
-    case SDL_SCANCODE_I:
-        return DIK_I;
-    case SDL_SCANCODE_O:
-        return DIK_O;
-    case SDL_SCANCODE_P:
-        return DIK_P;
-    case SDL_SCANCODE_LEFTBRACKET:
-        return DIK_LBRACKET;
-    case SDL_SCANCODE_RIGHTBRACKET:
-        return DIK_RBRACKET;
-    case SDL_SCANCODE_RETURN:
-        return DIK_RETURN;
-    case SDL_SCANCODE_LCTRL:
-        return DIK_LCONTROL;
-    case SDL_SCANCODE_A:
-        return DIK_A;
-    case SDL_SCANCODE_S:
-        return DIK_S;
-    case SDL_SCANCODE_D:
-        return DIK_D;
-    case SDL_SCANCODE_F:
-        return DIK_F;
-    case SDL_SCANCODE_G:
-        return DIK_G;
-    case SDL_SCANCODE_H:
-        return DIK_H;
-    case SDL_SCANCODE_J:
-        return DIK_J;
-    case SDL_SCANCODE_K:
-        return DIK_K;
-    case SDL_SCANCODE_L:
-        return DIK_L;
-    case SDL_SCANCODE_SEMICOLON:
-        return DIK_SEMICOLON;
-    case SDL_SCANCODE_APOSTROPHE:
-        return DIK_APOSTROPHE;
-    case SDL_SCANCODE_GRAVE:
-        return DIK_GRAVE;
-    case SDL_SCANCODE_LSHIFT:
-        return DIK_LSHIFT;
-    case SDL_SCANCODE_BACKSLASH:
-        return DIK_BACKSLASH;
-    case SDL_SCANCODE_Z:
-        return DIK_Z;
-    case SDL_SCANCODE_X:
-        return DIK_X;
-    case SDL_SCANCODE_C:
-        return DIK_C;
-    case SDL_SCANCODE_V:
-        return DIK_V;
-    case SDL_SCANCODE_B:
-        return DIK_B;
-    case SDL_SCANCODE_N:
-        return DIK_N;
-    case SDL_SCANCODE_M:
-        return DIK_M;
-    case SDL_SCANCODE_COMMA:
-        return DIK_COMMA;
-    case SDL_SCANCODE_PERIOD:
-        return DIK_PERIOD;
-    case SDL_SCANCODE_SLASH:
-        return DIK_SLASH;
-    case SDL_SCANCODE_RSHIFT:
-        return DIK_RSHIFT;
-    case SDL_SCANCODE_KP_MULTIPLY:
-        return DIK_MULTIPLY;
-    case SDL_SCANCODE_LALT:
-        return DIK_LMENU;
-    case SDL_SCANCODE_SPACE:
-        return DIK_SPACE;
-    case SDL_SCANCODE_CAPSLOCK:
-        return DIK_CAPITAL;
-    case SDL_SCANCODE_F1:
-        return DIK_F1;
-    case SDL_SCANCODE_F2:
-        return DIK_F2;
-    case SDL_SCANCODE_F3:
-        return DIK_F3;
-    case SDL_SCANCODE_F4:
-        return DIK_F4;
-    case SDL_SCANCODE_F5:
-        return DIK_F5;
-    case SDL_SCANCODE_F6:
-        return DIK_F6;
-    case SDL_SCANCODE_F7:
-        return DIK_F7;
-    case SDL_SCANCODE_F8:
-        return DIK_F8;
-    case SDL_SCANCODE_F9:
-        return DIK_F9;
-    case SDL_SCANCODE_F10:
-        return DIK_F10;
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-        return DIK_NUMLOCK;
-    case SDL_SCANCODE_SCROLLLOCK:
-        return DIK_SCROLL;
-    case SDL_SCANCODE_KP_7:
-        return DIK_NUMPAD7;
-    case SDL_SCANCODE_KP_8:
-        return DIK_NUMPAD8;
-    case SDL_SCANCODE_KP_9:
-        return DIK_NUMPAD9;
-    case SDL_SCANCODE_KP_MINUS:
-        return DIK_SUBTRACT;
-    case SDL_SCANCODE_KP_4:
-        return DIK_NUMPAD4;
-    case SDL_SCANCODE_KP_5:
-        return DIK_NUMPAD5;
-    case SDL_SCANCODE_KP_6:
-        return DIK_NUMPAD6;
-    case SDL_SCANCODE_KP_PLUS:
-        return DIK_ADD;
-    case SDL_SCANCODE_KP_1:
-        return DIK_NUMPAD1;
-    case SDL_SCANCODE_KP_2:
-        return DIK_NUMPAD2;
-    case SDL_SCANCODE_KP_3:
-        return DIK_NUMPAD3;
-    case SDL_SCANCODE_KP_0:
-        return DIK_NUMPAD0;
-    case SDL_SCANCODE_KP_PERIOD:
-        return DIK_DECIMAL;
-    case SDL_SCANCODE_NONUSBACKSLASH:
-        return DIK_OEM_102;
-    case SDL_SCANCODE_F11:
-        return DIK_F11;
-    case SDL_SCANCODE_F12:
-        return DIK_F12;
-    case SDL_SCANCODE_KP_EQUALS:
-        return DIK_NUMPADEQUALS;
-    case SDL_SCANCODE_KP_ENTER:
-        return DIK_NUMPADENTER;
-    case SDL_SCANCODE_RCTRL:
-        return DIK_RCONTROL;
-    case SDL_SCANCODE_KP_DIVIDE:
-        return DIK_DIVIDE;
-    case SDL_SCANCODE_PRINTSCREEN:
-        return DIK_SYSRQ;
-    case SDL_SCANCODE_RALT:
-        return DIK_RMENU;
-    case SDL_SCANCODE_PAUSE:
-        return DIK_PAUSE;
-    case SDL_SCANCODE_HOME:
-        return DIK_HOME;
-    case SDL_SCANCODE_UP:
-        return DIK_UP;
-    case SDL_SCANCODE_PAGEUP:
-        return DIK_PRIOR;
-    case SDL_SCANCODE_LEFT:
-        return DIK_LEFT;
-    case SDL_SCANCODE_RIGHT:
-        return DIK_RIGHT;
-    case SDL_SCANCODE_END:
-        return DIK_END;
-    case SDL_SCANCODE_DOWN:
-        return DIK_DOWN;
-    case SDL_SCANCODE_PAGEDOWN:
-        return DIK_NEXT;
-    case SDL_SCANCODE_INSERT:
-        return DIK_INSERT;
-    case SDL_SCANCODE_DELETE:
-        return DIK_DELETE;
-    case SDL_SCANCODE_LGUI:
-        return DIK_LWIN;
-    case SDL_SCANCODE_RGUI:
-        return DIK_RWIN;
-    case SDL_SCANCODE_APPLICATION:
-        return DIK_APPS;
-    default:
+
+constexpr std::pair<SDL_Scancode, int> kKeyIndices[] = {
+    {SDL_SCANCODE_ESCAPE, DIK_ESCAPE},
+    {SDL_SCANCODE_1, DIK_1},
+    {SDL_SCANCODE_2, DIK_2},
+    {SDL_SCANCODE_3, DIK_3},
+    {SDL_SCANCODE_4, DIK_4},
+    {SDL_SCANCODE_5, DIK_5},
+    {SDL_SCANCODE_6, DIK_6},
+    {SDL_SCANCODE_7, DIK_7},
+    {SDL_SCANCODE_8, DIK_8},
+    {SDL_SCANCODE_9, DIK_9},
+    {SDL_SCANCODE_0, DIK_0},
+    {SDL_SCANCODE_MINUS, DIK_MINUS},
+    {SDL_SCANCODE_EQUALS, DIK_EQUALS},
+    {SDL_SCANCODE_BACKSPACE, DIK_BACK},
+    {SDL_SCANCODE_TAB, DIK_TAB},
+    {SDL_SCANCODE_Q, DIK_Q},
+    {SDL_SCANCODE_W, DIK_W},
+    {SDL_SCANCODE_E, DIK_E},
+    {SDL_SCANCODE_R, DIK_R},
+    {SDL_SCANCODE_T, DIK_T},
+    {SDL_SCANCODE_Y, DIK_Y},
+    {SDL_SCANCODE_U, DIK_U},
+    {SDL_SCANCODE_I, DIK_I},
+    {SDL_SCANCODE_O, DIK_O},
+    {SDL_SCANCODE_P, DIK_P},
+    {SDL_SCANCODE_LEFTBRACKET, DIK_LBRACKET},
+    {SDL_SCANCODE_RIGHTBRACKET, DIK_RBRACKET},
+    {SDL_SCANCODE_RETURN, DIK_RETURN},
+    {SDL_SCANCODE_LCTRL, DIK_LCONTROL},
+    {SDL_SCANCODE_A, DIK_A},
+    {SDL_SCANCODE_S, DIK_S},
+    {SDL_SCANCODE_D, DIK_D},
+    {SDL_SCANCODE_F, DIK_F},
+    {SDL_SCANCODE_G, DIK_G},
+    {SDL_SCANCODE_H, DIK_H},
+    {SDL_SCANCODE_J, DIK_J},
+    {SDL_SCANCODE_K, DIK_K},
+    {SDL_SCANCODE_L, DIK_L},
+    {SDL_SCANCODE_SEMICOLON, DIK_SEMICOLON},
+    {SDL_SCANCODE_APOSTROPHE, DIK_APOSTROPHE},
+    {SDL_SCANCODE_GRAVE, DIK_GRAVE},
+    {SDL_SCANCODE_LSHIFT, DIK_LSHIFT},
+    {SDL_SCANCODE_BACKSLASH, DIK_BACKSLASH},
+    {SDL_SCANCODE_Z, DIK_Z},
+    {SDL_SCANCODE_X, DIK_X},
+    {SDL_SCANCODE_C, DIK_C},
+    {SDL_SCANCODE_V, DIK_V},
+    {SDL_SCANCODE_B, DIK_B},
+    {SDL_SCANCODE_N, DIK_N},
+    {SDL_SCANCODE_M, DIK_M},
+    {SDL_SCANCODE_COMMA, DIK_COMMA},
+    {SDL_SCANCODE_PERIOD, DIK_PERIOD},
+    {SDL_SCANCODE_SLASH, DIK_SLASH},
+    {SDL_SCANCODE_RSHIFT, DIK_RSHIFT},
+    {SDL_SCANCODE_KP_MULTIPLY, DIK_MULTIPLY},
+    {SDL_SCANCODE_LALT, DIK_LMENU},
+    {SDL_SCANCODE_SPACE, DIK_SPACE},
+    {SDL_SCANCODE_CAPSLOCK, DIK_CAPITAL},
+    {SDL_SCANCODE_F1, DIK_F1},
+    {SDL_SCANCODE_F2, DIK_F2},
+    {SDL_SCANCODE_F3, DIK_F3},
+    {SDL_SCANCODE_F4, DIK_F4},
+    {SDL_SCANCODE_F5, DIK_F5},
+    {SDL_SCANCODE_F6, DIK_F6},
+    {SDL_SCANCODE_F7, DIK_F7},
+    {SDL_SCANCODE_F8, DIK_F8},
+    {SDL_SCANCODE_F9, DIK_F9},
+    {SDL_SCANCODE_F10, DIK_F10},
+    {SDL_SCANCODE_NUMLOCKCLEAR, DIK_NUMLOCK},
+    {SDL_SCANCODE_SCROLLLOCK, DIK_SCROLL},
+    {SDL_SCANCODE_KP_7, DIK_NUMPAD7},
+    {SDL_SCANCODE_KP_8, DIK_NUMPAD8},
+    {SDL_SCANCODE_KP_9, DIK_NUMPAD9},
+    {SDL_SCANCODE_KP_MINUS, DIK_SUBTRACT},
+    {SDL_SCANCODE_KP_4, DIK_NUMPAD4},
+    {SDL_SCANCODE_KP_5, DIK_NUMPAD5},
+    {SDL_SCANCODE_KP_6, DIK_NUMPAD6},
+    {SDL_SCANCODE_KP_PLUS, DIK_ADD},
+    {SDL_SCANCODE_KP_1, DIK_NUMPAD1},
+    {SDL_SCANCODE_KP_2, DIK_NUMPAD2},
+    {SDL_SCANCODE_KP_3, DIK_NUMPAD3},
+    {SDL_SCANCODE_KP_0, DIK_NUMPAD0},
+    {SDL_SCANCODE_KP_PERIOD, DIK_DECIMAL},
+    {SDL_SCANCODE_NONUSBACKSLASH, DIK_OEM_102},
+    {SDL_SCANCODE_F11, DIK_F11},
+    {SDL_SCANCODE_F12, DIK_F12},
+    {SDL_SCANCODE_KP_EQUALS, DIK_NUMPADEQUALS},
+    {SDL_SCANCODE_KP_ENTER, DIK_NUMPADENTER},
+    {SDL_SCANCODE_RCTRL, DIK_RCONTROL},
+    {SDL_SCANCODE_KP_DIVIDE, DIK_DIVIDE},
+    {SDL_SCANCODE_PRINTSCREEN, DIK_SYSRQ},
+    {SDL_SCANCODE_RALT, DIK_RMENU},
+    {SDL_SCANCODE_PAUSE, DIK_PAUSE},
+    {SDL_SCANCODE_HOME, DIK_HOME},
+    {SDL_SCANCODE_UP, DIK_UP},
+    {SDL_SCANCODE_PAGEUP, DIK_PRIOR},
+    {SDL_SCANCODE_LEFT, DIK_LEFT},
+    {SDL_SCANCODE_RIGHT, DIK_RIGHT},
+    {SDL_SCANCODE_END, DIK_END},
+    {SDL_SCANCODE_DOWN, DIK_DOWN},
+    {SDL_SCANCODE_PAGEDOWN, DIK_NEXT},
+    {SDL_SCANCODE_INSERT, DIK_INSERT},
+    {SDL_SCANCODE_DELETE, DIK_DELETE},
+    {SDL_SCANCODE_LGUI, DIK_LWIN},
+    {SDL_SCANCODE_RGUI, DIK_RWIN},
+    {SDL_SCANCODE_APPLICATION, DIK_APPS},
+};
+
+// Key index by SDL scancode, 0 for the keys the state does not hold.
+constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> MakeKeyTable()
+{
+    std::array<std::uint8_t, SDL_NUM_SCANCODES> table{};
+    for (const auto& [scancode, index] : kKeyIndices)
+        table[scancode] = static_cast<std::uint8_t>(index);
+    return table;
+}
+
+constexpr auto kKeyTable = MakeKeyTable();
+
+} // namespace
+
+int KeyIndexFromSdl(SDL_Scancode scancode)
+{
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES)
         return 0;
-    }
+    return kKeyTable[scancode];
 }
 
 } // namespace platform

@@ -188,22 +188,33 @@ double Mixer::PositionalPan(const Channel& c) const
     return distance > 0.0 ? 100.0 * dx / distance : 0.0;
 }
 
-void Mixer::StartPlayback(Channel& c, SampleRecord* sample, int volume, int pan, int frequency)
-{
-    c.sample = sample;
-    c.position = 0.0;
-    c.volume = ClampVolume(volume);
-    c.pan = pan == kKeepPan ? 0.0 : ClampPan(pan);
-    c.frequency = frequency == kKeepFrequency ? sample->sound.rate : ClampFrequency(frequency);
-    c.playing = true;
-    c.startStamp = nextStartStamp_++;
-    ++c.startCount;
-}
-
 ChannelHandle Mixer::PlaySample(SampleHandle sample, int volume, int pan, int frequency,
                                 std::string* error)
 {
     std::lock_guard lock(stateLock_);
+    return PlayLocked(sample, volume, pan, frequency, error);
+}
+
+ChannelHandle Mixer::PlaySampleAt(SampleHandle sample, float x, float y, float z, int volume,
+                                  int frequency, std::string* error)
+{
+    // One hold of the lock: Render must not mix the playback before its pan is set.
+    std::lock_guard lock(stateLock_);
+    const ChannelHandle handle = PlayLocked(sample, volume, kKeepPan, frequency, error);
+    if (handle == 0)
+        return 0;
+    Channel& c = *Find(handle);
+    c.positional = true;
+    c.x = x;
+    c.y = y;
+    c.z = z;
+    c.pan = PositionalPan(c);
+    return handle;
+}
+
+ChannelHandle Mixer::PlayLocked(SampleHandle sample, int volume, int pan, int frequency,
+                                std::string* error)
+{
     auto it = samples_.find(sample);
     if (it == samples_.end()) {
         if (error)
@@ -239,25 +250,14 @@ ChannelHandle Mixer::PlaySample(SampleHandle sample, int volume, int pan, int fr
             *error = "too many channels";
         return 0;
     }
-    StartPlayback(*Find(handle), record, volume, pan, frequency);
-    return handle;
-}
-
-ChannelHandle Mixer::PlaySampleAt(SampleHandle sample, float x, float y, float z, int volume,
-                                  int frequency, std::string* error)
-{
-    const ChannelHandle handle = PlaySample(sample, volume, kKeepPan, frequency, error);
-    if (handle == 0)
-        return 0;
-    std::lock_guard lock(stateLock_);
-    // The playback may have been replaced in between; then there is nothing to place.
-    if (Channel* c = Find(handle)) {
-        c->positional = true;
-        c->x = x;
-        c->y = y;
-        c->z = z;
-        c->pan = PositionalPan(*c);
-    }
+    Channel& c = *Find(handle);
+    c.sample = record;
+    c.volume = ClampVolume(volume);
+    c.pan = pan == kKeepPan ? 0.0 : ClampPan(pan);
+    c.frequency = frequency == kKeepFrequency ? record->sound.rate : ClampFrequency(frequency);
+    c.playing = true;
+    c.startStamp = nextStartStamp_++;
+    ++c.startCount;
     return handle;
 }
 
@@ -529,15 +529,17 @@ void Mixer::Stop()
 NoticeHandle Mixer::SetEndNotice(ChannelHandle channel, std::function<void(ChannelHandle)> listener)
 {
     std::lock_guard notices(noticeLock_);
+    std::uint64_t after = 0;
     {
         std::lock_guard lock(stateLock_);
         if (!Find(channel))
             return 0;
+        after = endSerial_;
     }
     const NoticeHandle id = nextNotice_++;
     if (nextNotice_ == 0)
         nextNotice_ = 1;
-    notices_.push_back({id, channel, std::move(listener)});
+    notices_.push_back({id, channel, std::move(listener), after});
     return id;
 }
 
@@ -567,7 +569,7 @@ void Mixer::QueueEnd(std::size_t index, bool fire)
     // Full only when the notifier thread has not run for thousands of ends;
     // the notices of a dropped end then stay unfired.
     if (ends_.size() < ends_.capacity())
-        ends_.push_back({HandleOf(index), channels_[index].startCount, fire});
+        ends_.push_back({HandleOf(index), channels_[index].startCount, fire, ++endSerial_});
 }
 
 void Mixer::RequestWake()
@@ -606,7 +608,7 @@ void Mixer::NotifierLoop()
                 std::lock_guard notices(noticeLock_);
                 for (const EndEvent& e : delivering_) {
                     for (auto it = notices_.begin(); it != notices_.end();) {
-                        if (it->channel != e.channel) {
+                        if (it->channel != e.channel || it->after >= e.serial) {
                             ++it;
                             continue;
                         }

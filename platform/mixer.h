@@ -152,7 +152,9 @@ class Mixer
     // frame) or when a sample's playback is replaced. Never for StopChannel,
     // FreeSample, FreeChannel, Stop, or a slide to kSlideToStop. The listener
     // may call into the mixer and take the caller's locks: no mixer lock is
-    // held while it runs. 0 for a dead handle.
+    // held while it runs. An end that happened before the notice was set does
+    // not fire it, nor does the end of an earlier run of a module or stream
+    // that has been started again. 0 for a dead handle.
     NoticeHandle SetEndNotice(ChannelHandle channel, std::function<void(ChannelHandle)> listener);
     // False when the notice has already fired or was removed. A notice whose
     // delivery has begun may still run after this returns.
@@ -212,11 +214,15 @@ class Mixer
         ChannelHandle channel;
         std::uint32_t startCount;
         bool fire;
+        std::uint64_t serial; // order of ends, see Notice::after
     };
     struct Notice {
         NoticeHandle id;
         ChannelHandle channel;
         std::function<void(ChannelHandle)> listener;
+        // The serial of the last end queued when the notice was set: an end
+        // queued before it (not yet delivered) does not fire it.
+        std::uint64_t after;
     };
 
     Channel* Find(ChannelHandle handle);
@@ -224,7 +230,8 @@ class Mixer
     ChannelHandle Allocate(Kind kind);
     void Release(std::size_t index);
     ChannelHandle HandleOf(std::size_t index) const;
-    void StartPlayback(Channel& c, SampleRecord* sample, int volume, int pan, int frequency);
+    ChannelHandle PlayLocked(SampleHandle sample, int volume, int pan, int frequency,
+                             std::string* error);
     double PositionalPan(const Channel& c) const;
     void QueueEnd(std::size_t index, bool fire);
     void EndChannel(std::size_t index);
@@ -256,6 +263,7 @@ class Mixer
     double groupVolume_[3] = {1.0, 1.0, 1.0};
     bool paused_ = false;
     std::uint64_t nextStartStamp_ = 1;
+    std::uint64_t endSerial_ = 0;
     std::vector<float> scratch_; // Render's module and stream frames
 
     // Guards the stream decoders against being freed or rewound while the

@@ -1,6 +1,7 @@
 #include "platform/text_raster.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace platform
 {
@@ -9,9 +10,16 @@ TextImage::TextImage(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
+    // A picture too large to hold stays empty, the way a bitmap that cannot
+    // be made is a failure the caller reports; it must not end the program.
+    try {
+        pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+    } catch (const std::exception&) {
+        pixels_.clear();
+        return;
+    }
     width_ = width;
     height_ = height;
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
 }
 
 std::uint32_t TextImage::Pixel(int x, int y) const

@@ -15,8 +15,8 @@ class TextImage
 {
   public:
     TextImage() = default;
-    // A black image of the given size; a zero or negative side gives an empty
-    // image.
+    // A black image of the given size. A zero or negative side, or a size
+    // that cannot be allocated, gives an empty image (check Empty()).
     TextImage(int width, int height);
 
     int Width() const { return width_; }

@@ -200,14 +200,19 @@ TEST_F(DeviceTest, ShadowsDarkenEachPixelOnce)
         else
             EXPECT_TRUE(RgbNear(Pixel(15, 15), 0xFF3F3F3F)) << "without depth shadows overlap";
     }
-    // The next frame's clear resets depth although writes are off.
+    // A pass that draws with depth writes off leaves them off at the end of
+    // the frame; the next frame's clear must reset the depth all the same.
     Dev().SetDepthStencilSurface(depth);
-    Dev().SetRenderState(RenderState::ZWriteEnable, true);
-    Begin(0xFFFFFFFF);
-    Dev().Clear(kClearZBuffer, 0, 0.0f);
-    DrawQuad(Dev(), 0, 0, 20, 20, 0x80000000, 0.5f);
-    End();
-    EXPECT_TRUE(RgbNear(Pixel(5, 5), 0xFF7F7F7F));
+    for (int frame = 0; frame < 2; ++frame) {
+        Begin(0xFFFFFFFF);
+        ASSERT_EQ(Dev().Clear(kClearZBuffer, 0, 0.0f), GfxResult::Ok);
+        Dev().SetRenderState(RenderState::ZWriteEnable, true);
+        DrawQuad(Dev(), 0, 0, 20, 20, 0x80000000, 0.5f);
+        Dev().SetRenderState(RenderState::ZWriteEnable, false);
+        DrawQuad(Dev(), 100, 100, 120, 120, 0x80000000, 0.5f);
+        End();
+        EXPECT_TRUE(RgbNear(Pixel(5, 5), 0xFF7F7F7F)) << "frame " << frame;
+    }
 }
 
 TEST_F(DeviceTest, PointSpritesShowTheWholeTextureAndLeaveTrianglesAlone)
@@ -451,6 +456,39 @@ TEST_F(DeviceTest, BadCallsAreRefused)
     EXPECT_GE(w, 1024);
     EXPECT_LE(w, 100000);
     EXPECT_EQ(h, 1);
+}
+
+TEST_F(DeviceTest, TextureFromFileKeysOpaqueBlack)
+{
+    // A 24-bit BMP, 2 x 1: black, white.
+    const std::uint8_t bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0,    54,   0,    0,  0, 40, 0,
+                                0,   0,   2,  0, 0, 0, 1, 0, 0, 0,    1,    0,    24, 0, 0,  0,
+                                0,   0,   8,  0, 0, 0, 0, 0, 0, 0,    0,    0,    0,  0, 0,  0,
+                                0,   0,   0,  0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,  0};
+    std::shared_ptr<Texture> t;
+    ImageInfo info;
+    std::string message;
+    ASSERT_EQ(Dev().CreateTextureFromFileInMemory(bmp, sizeof bmp, 0xFF000000, t, &info, &message),
+              GfxResult::Ok)
+        << message;
+    EXPECT_EQ(info.width, 2);
+    EXPECT_EQ(info.height, 1);
+    EXPECT_EQ(info.format, ImageFormat::Bmp);
+    EXPECT_EQ(t->Width(), 2);
+    Begin(0xFFFF0000);
+    Dev().SetTexture(0, t);
+    Dev().SetRenderState(RenderState::AlphaBlendEnable, true);
+    Dev().SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
+    Dev().SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
+    DrawQuad(Dev(), 0, 0, 2, 1, 0xFFFFFFFF);
+    End();
+    EXPECT_TRUE(RgbNear(Pixel(0, 0), 0xFFFF0000, 0)) << "black keyed out";
+    EXPECT_TRUE(RgbNear(Pixel(1, 0), 0xFFFFFFFF, 0));
+
+    EXPECT_EQ(Dev().CreateTextureFromFileInMemory(bmp, 40, 0xFF000000, t, &info, &message),
+              GfxResult::InvalidData);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_FALSE(message.empty());
 }
 
 TEST(GfxDeviceCreate, NoWindowGivesAnError)

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
@@ -116,9 +117,11 @@ inline ::testing::AssertionResult RgbNear(Color actual, Color expected, int tole
     for (int shift = 0; shift <= 16; shift += 8) {
         const int a = (actual >> shift) & 0xFF;
         const int e = (expected >> shift) & 0xFF;
-        if (a - e > tolerance || e - a > tolerance)
-            return ::testing::AssertionFailure()
-                   << std::hex << "got 0x" << actual << ", expected 0x" << expected;
+        if (a - e > tolerance || e - a > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "got 0x%08X, expected 0x%08X", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
     }
     return ::testing::AssertionSuccess();
 }

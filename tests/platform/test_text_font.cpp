@@ -2,8 +2,10 @@
 // drawing, Windows-1252 texts, fonts added for the session, and failures.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "platform/font_face.h"
@@ -253,10 +255,15 @@ TEST(TextFont, EmptyTextMeasuresZeroAndDrawsNothing)
     TextImage image(8, 8);
     font->Draw("", image, 1, 1);
     EXPECT_TRUE(FindInk(image).Empty());
-    // Drawing into an empty image is harmless.
-    TextImage none;
-    font->Draw("abc", none, 0, 0);
-    EXPECT_TRUE(none.Empty());
+    // Pictures that cannot be made are empty, and drawing into them is
+    // harmless.
+    for (TextImage none :
+         {TextImage(), TextImage(0, 5), TextImage(-3, 4), TextImage(INT_MAX, INT_MAX)}) {
+        font->Draw("abc", none, 0, 0);
+        EXPECT_TRUE(none.Empty());
+        EXPECT_EQ(none.Width(), 0);
+        EXPECT_EQ(none.Height(), 0);
+    }
 }
 
 TEST(TextFont, FontAddedFromMemoryIsFoundByFamily)

@@ -135,15 +135,20 @@ TEST(AudioNotices, ListenerMayLockAndStartNewMusic)
     std::atomic<bool> quit{false};
     std::thread audio([&] {
         std::vector<float> out(512 * 2);
-        while (!quit)
+        while (!quit) {
             mixer.Render(out.data(), 512);
+            std::this_thread::sleep_for(1ms); // a device asks at intervals
+        }
     });
     std::thread game([&] {
         const auto sample =
             mixer.LoadSample(SineWav(441, 22050, 200, 0.5f), {16, true, false}, nullptr);
         while (!quit) {
-            std::lock_guard g(manager);
-            mixer.PlaySample(sample, 20);
+            {
+                std::lock_guard g(manager);
+                mixer.PlaySample(sample, 20);
+            }
+            std::this_thread::sleep_for(100us); // a busy game, not a lock hog
         }
     });
     const auto until = std::chrono::steady_clock::now() + 10s;

@@ -5,11 +5,30 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <vector>
 
 namespace platform::test
 {
+
+// SDL unloads the GL libraries when the last window closes. A leak inside
+// them (Mesa keeps some allocations for the life of the process) is then
+// reported from an unknown module, which the leak suppressions, written by
+// library name, cannot match. Holding the libraries open for the whole test
+// process keeps their names on the reports.
+inline void KeepGlLibrariesLoaded()
+{
+    static const bool once = [] {
+        for (const char* name :
+             {"libEGL.so.1", "libGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0",
+              "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+        return true;
+    }();
+    (void)once;
+}
+[[maybe_unused]] static const bool glLibrariesHeld = (KeepGlLibrariesLoaded(), true);
 
 inline void PushKey(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, bool repeat = false)
 {

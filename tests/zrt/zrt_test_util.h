@@ -22,6 +22,7 @@ inline std::vector<std::string>* g_dumps = nullptr;
 inline std::vector<std::string>* g_records = nullptr;
 inline int g_now = 1000;
 inline int g_tick = 1; // added to the clock at every reading
+inline int g_pass = 0; // number of the pass RunPasses is making
 
 inline int TestClock()
 {
@@ -116,6 +117,71 @@ class SetOutFunction : public CSystemFunction
     }
 };
 
+// recp(x): records "p<pass>:" and the value.
+class RecordPassFunction : public CSystemFunction
+{
+  public:
+    RecordPassFunction() : CSystemFunction("recp") {}
+    bool Call(std::vector<CArgRef>& args, CVariable&) override
+    {
+        if (g_records && !args.empty())
+            g_records->push_back("p" + std::to_string(g_pass) + ":" +
+                                 Describe(args[0]->GetValue()));
+        return true;
+    }
+};
+
+// tlabel(a, name, index) and tmethod(a, name, function): array tables.
+class LabelFunction : public CSystemFunction
+{
+  public:
+    LabelFunction() : CSystemFunction("tlabel") {}
+    bool Call(std::vector<CArgRef>& args, CVariable&) override
+    {
+        CArrayValue* a = args.size() == 3 ? args[0]->GetArray() : nullptr;
+        if (!a)
+            return ReportError("tlabel: bad arguments!");
+        a->SetLabel(args[1]->GetValue().AsString(), args[2]->GetValue().AsInt());
+        return true;
+    }
+};
+class MethodFunction : public CSystemFunction
+{
+  public:
+    MethodFunction() : CSystemFunction("tmethod") {}
+    bool Call(std::vector<CArgRef>& args, CVariable&) override
+    {
+        CArrayValue* a = args.size() == 3 ? args[0]->GetArray() : nullptr;
+        if (!a)
+            return ReportError("tmethod: bad arguments!");
+        a->SetMethod(args[1]->GetValue().AsString(), args[2]->GetValue().AsString());
+        return true;
+    }
+};
+
+// brk() asks the scheduler for a break; killall() records what
+// KillAllProcesses answers from inside a step.
+class BreakFunction : public CSystemFunction
+{
+  public:
+    BreakFunction() : CSystemFunction("brk") {}
+    bool Call(std::vector<CArgRef>&, CVariable&) override
+    {
+        CZrtEngine::Instance().RequestBreak();
+        return true;
+    }
+};
+class KillAllFunction : public CSystemFunction
+{
+  public:
+    KillAllFunction() : CSystemFunction("killall") {}
+    bool Call(std::vector<CArgRef>&, CVariable& result) override
+    {
+        result.SetInt(CZrtEngine::Instance().KillAllProcesses() ? 1 : 0);
+        return true;
+    }
+};
+
 class ZrtTest : public ::testing::Test
 {
   protected:
@@ -134,6 +200,12 @@ class ZrtTest : public ::testing::Test
         e.AddSystemFunction(new RecordFunction, false);
         e.AddSystemFunction(new FailFunction, false);
         e.AddSystemFunction(new SetOutFunction, false);
+        e.AddSystemFunction(new RecordPassFunction, false);
+        e.AddSystemFunction(new LabelFunction, false);
+        e.AddSystemFunction(new MethodFunction, false);
+        e.AddSystemFunction(new BreakFunction, false);
+        e.AddSystemFunction(new KillAllFunction, false);
+        g_pass = 0;
     }
     void TearDown() override
     {
@@ -157,6 +229,7 @@ class ZrtTest : public ::testing::Test
     {
         int passes = 0;
         do {
+            ++g_pass;
             Engine().Run(false, 0);
             ++passes;
         } while (Engine().GetProcessCount() > 0 && passes < maxPasses);

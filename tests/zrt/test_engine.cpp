@@ -1,0 +1,180 @@
+// The scheduler, posted calls and their callbacks, running text, killing,
+// and the error collection per step.
+#include "zrt_test_util.h"
+
+using namespace zrt_test;
+
+namespace
+{
+
+struct CallbackLog {
+    int done = 0;
+    int deleted = 0;
+    std::vector<std::string> missing;
+};
+
+class Callback : public CCompletionCallback
+{
+  public:
+    explicit Callback(CallbackLog& log) : m_log(log) {}
+    ~Callback() override { ++m_log.deleted; }
+    bool OnDone() override
+    {
+        ++m_log.done;
+        return true;
+    }
+    void OnMissingFunction(const std::string& name) override { m_log.missing.push_back(name); }
+
+  private:
+    CallbackLog& m_log;
+};
+
+class EngineTest : public ZrtTest
+{
+};
+
+TEST_F(EngineTest, RunMakesPasses)
+{
+    Engine().LoadSource("function main { rec(1); rec(2); } function loop { while (1) { } } "
+                        "function stopper { brk(); rec(3); }");
+    // One pass starts a queued call and steps it once.
+    Engine().PostCall("main", nullptr, {});
+    Engine().Run(false, 0);
+    EXPECT_EQ(records, std::vector<std::string>{"int:1"});
+    // Looping runs until the last process has ended.
+    Engine().Run(true, 0);
+    EXPECT_EQ(records, (std::vector<std::string>{"int:1", "int:2"}));
+    EXPECT_EQ(Engine().GetProcessCount(), 0);
+    // A budget ends the loop after the first pass past it.
+    Engine().PostCall("loop", nullptr, {});
+    const int start = g_now;
+    Engine().Run(true, 30);
+    EXPECT_EQ(Engine().GetProcessCount(), 1);
+    EXPECT_GE(g_now - start, 30);
+    EXPECT_LT(g_now - start, 40);
+    // A break ends the loop after the current pass (rec(3) is not reached).
+    Engine().PostCall("stopper", nullptr, {});
+    Engine().Run(true, 0);
+    EXPECT_EQ(records.back(), "int:2");
+    EXPECT_EQ(Engine().GetProcessCount(), 2);
+    EXPECT_TRUE(Engine().KillAllProcesses());
+    EXPECT_EQ(Engine().GetProcessCount(), 0);
+}
+
+TEST_F(EngineTest, CallbacksCompleteOnce)
+{
+    Engine().LoadSource("function ok { rec(params); } function bad { nope; } function forever { "
+                        "while (1) { } } function g(a) { rec(typeof(params), a); }");
+    CallbackLog ok, bad, killed, missing;
+    CVariable arg;
+    arg.SetInt(4);
+    Engine().PostCall("ok", new Callback(ok), {arg});
+    Engine().PostCall("bad", new Callback(bad), {});
+    Engine().PostCall("forever", new Callback(killed), {});
+    // F1: a call of a missing function still completes its callback.
+    Engine().PostCall("absent", new Callback(missing), {});
+    RunPasses(5);
+    EXPECT_EQ(Engine().KillAllProcesses(), true);
+    for (const CallbackLog* log : {&ok, &bad, &killed, &missing}) {
+        EXPECT_EQ(log->done, 1);
+        EXPECT_EQ(log->deleted, 1);
+    }
+    EXPECT_EQ(missing.missing, std::vector<std::string>{"absent"});
+    EXPECT_TRUE(ok.missing.empty());
+    EXPECT_EQ(records, std::vector<std::string>{"array:[int:4]"});
+    // A posted call sees its arguments only through params.
+    messages.clear();
+    Engine().PostCall("g", nullptr, {arg});
+    RunPasses(5);
+    EXPECT_EQ(messages.front(), "unknown variable: a");
+}
+
+TEST_F(EngineTest, ErrorsRemoveOnlyTheProcessStepped)
+{
+    Engine().LoadSource("function a { rec(1); nope; } function b { sleep 20; rec(2); }");
+    Engine().PostCall("b", nullptr, {});
+    Engine().PostCall("a", nullptr, {});
+    RunPasses(100);
+    EXPECT_EQ(records, (std::vector<std::string>{"int:1", "int:2"}));
+    // F3: an error reported while idle (a bad source loaded between passes)
+    // reaches the message handler and removes no process.
+    records.clear();
+    Engine().PostCall("b", nullptr, {});
+    Engine().Run(false, 0);
+    messages.clear();
+    EXPECT_FALSE(Engine().LoadSource("function x { \"open"));
+    EXPECT_EQ(messages.size(), 1u);
+    RunPasses(100);
+    EXPECT_EQ(records, std::vector<std::string>{"int:2"});
+}
+
+TEST_F(EngineTest, KillAndExitOnlyWhereTheyMayAct)
+{
+    EXPECT_FALSE(Engine().Exit());
+    RunBody("rec(killall());");
+    EXPECT_EQ(records, std::vector<std::string>{"int:0"});
+}
+
+TEST_F(EngineTest, RunTextRunsToItsEnd)
+{
+    EXPECT_TRUE(Engine().RunText("", {}));
+    CVariable arg;
+    arg.SetString("x");
+    EXPECT_TRUE(Engine().RunText("rec(params); sleep 5; rec(2);", {arg}));
+    EXPECT_EQ(records, (std::vector<std::string>{"array:[string:x]", "int:2"}));
+    EXPECT_FALSE(Engine().RunText("\"open", {}));
+    // An error stops the text; nothing stays collected for the next pass.
+    records.clear();
+    Engine().LoadSource("function b { rec(1); rec(2); }");
+    Engine().PostCall("b", nullptr, {});
+    Engine().Run(false, 0);
+    EXPECT_TRUE(Engine().RunText("nope; rec(9);", {}));
+    RunPasses(10);
+    EXPECT_EQ(records, (std::vector<std::string>{"int:1", "int:2"}));
+    // F5: a wait that nothing in the text can signal ends with an error
+    // instead of spinning for ever; one a thread of the text signals runs.
+    messages.clear();
+    EXPECT_TRUE(Engine().RunText("wait \"never\"; rec(3);", {}));
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"wait for an event that the text can never receive!"});
+    Engine().LoadSource("function sig { sleep 3; event \"go\"; }");
+    EXPECT_TRUE(Engine().RunText("thread sig; wait \"go\"; rec(4);", {}));
+    EXPECT_EQ(records.back(), "int:4");
+    // exit ends the text.
+    EXPECT_TRUE(Engine().RunText("rec(5); exit; rec(6);", {}));
+    EXPECT_EQ(records.back(), "int:5");
+}
+
+TEST_F(EngineTest, ProcessEndHookAndWaitTargets)
+{
+    // F16: the host hears of every top-level process that ends.
+    std::vector<CExecutable*> ended;
+    CExecutable* seen = nullptr;
+    Engine().SetProcessEndHook([&](CExecutable* p) { ended.push_back(p); });
+    class Spy : public CSystemFunction
+    {
+      public:
+        explicit Spy(CExecutable*& seen) : CSystemFunction("spy"), m_seen(seen) {}
+        bool Call(std::vector<CArgRef>&, CVariable&) override
+        {
+            m_seen = CZrtEngine::Instance().CurrentProcess();
+            return true;
+        }
+        CExecutable*& m_seen;
+    };
+    Engine().AddSystemFunction(new Spy(seen), false);
+    RunBody("spy(); nope;");
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0], seen);
+    // F14: a wait target that dies before the event is detached.
+    Engine().Globals().Create("g")->SetInt(1);
+    Engine().LoadSource("function w { wait \"go\": g; rec(1); } function s { event \"go\": 5; }");
+    Engine().PostCall("w", nullptr, {});
+    Engine().Run(false, 0);
+    Engine().Globals().Remove("g");
+    Engine().PostCall("s", nullptr, {});
+    RunPasses(10);
+    EXPECT_EQ(records, std::vector<std::string>{"int:1"});
+}
+
+} // namespace

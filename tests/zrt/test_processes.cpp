@@ -1,0 +1,178 @@
+// Calls, threads, processes, return values, sleeping, events and the
+// pass-count timing of the scheduler.
+#include "zrt_test_util.h"
+
+#include <algorithm>
+
+using namespace zrt_test;
+
+namespace
+{
+
+struct Case {
+    const char* name;
+    const char* source;
+    std::vector<std::string> records;
+    std::vector<std::string> messages;
+};
+
+class ProcessesTest : public ZrtTest
+{
+  protected:
+    void RunCases(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            records.clear();
+            messages.clear();
+            RunMain(c.source, 2000);
+            EXPECT_EQ(records, c.records) << c.name;
+            EXPECT_EQ(messages, c.messages) << c.name;
+            Engine().KillAllProcesses();
+        }
+    }
+};
+
+TEST_F(ProcessesTest, CallsAndReturns)
+{
+    RunCases({
+        {"return values",
+         "function g { return (5, \"a\"); } function main { call g; rec(retval); }",
+         {"array:[int:5,string:a]"},
+         {}},
+        {"return without parentheses",
+         "function g { return 5; } function main { call g; rec(retval); }",
+         {"array:[]"},
+         {}},
+        {"end of callee empties retval",
+         "function g { rec(0); } function main { call g; rec(retval); }",
+         {"int:0", "array:[]"},
+         {}},
+        {"parameters bind to params",
+         "function g(a, b) { a = 10; rec(a, b, params); } function main { call g(1, 2, 3); }",
+         {"int:10 int:2 array:[int:10,int:2,int:3]"},
+         {}},
+        {"missing arguments leave names undeclared",
+         "function g(a, b) { rec(typeof(b)); } function main { call g(1); }",
+         {},
+         {"unknown variable: b", "awaiting \";\" after expression!"}},
+        {"arguments are copies",
+         "function g(a) { a = 5; } function main { int x = 1; call g(x); rec(x); }",
+         {"int:1"},
+         {}},
+        {"string as a body",
+         "function main { string s = \"rec(params);\"; call s(4, 5); }",
+         {"array:[int:4,int:5]"},
+         {}},
+        {"method through labels",
+         "function m { rec(this, x); } function main { array a; array inner; inner += 7; "
+         "tlabel(inner, \"x\", 0); tmethod(inner, \"m\", \"m\"); a += inner; tlabel(a, \"b\", 0); "
+         "call a.b.m; }",
+         {"array:[int:7] int:7"},
+         {}},
+        {"method of missing function",
+         "function main { array a; tmethod(a, \"m\", \"gone\"); call a.m; }",
+         {},
+         {"can't find function: gone!", "Can't call a method for a var: a!"}},
+        {"array call needs a dot",
+         "function main { array a; call a; }",
+         {},
+         {"awaiting a \".\" after array name!"}},
+        {"number is no body", "function main { int n; call n; }", {}, {"invalid function body!"}},
+        {"unknown function",
+         "function main { call nothing; }",
+         {},
+         {"can't find function: nothing!"}},
+        {"call needs a name", "function main { call 5; }", {}, {"invalid function name!"}},
+        {"bad argument",
+         "function g { } function main { call g(y); }",
+         {},
+         {"unknown variable: y", "error while spawning executable!"}},
+        {"shared locals are seen by callees",
+         "function g { rec(s); } function main { shared int s = 3; int p = 4; call g; }",
+         {"int:3"},
+         {}},
+        {"unshared locals are not",
+         "function g { rec(p); } function main { int p = 4; call g; }",
+         {},
+         {"unknown variable: p", "awaiting \";\" after expression!"}},
+        {"error in a callee ends the process",
+         "function g { rec(1); nope; } function main { call g; rec(2); }",
+         {"int:1"},
+         {"unknown variable: nope", "awaiting \";\" after expression!"}},
+        {"top-level return ends",
+         "function main { rec(1); return (rec(2)); rec(3); }",
+         {"int:1"},
+         {}},
+        {"exit ends the process", "function main { rec(1); exit; rec(2); }", {"int:1"}, {}},
+        {"exit in a thread ends the process",
+         "function t { exit; } function main { thread t; rec(1); rec(2); }",
+         {"int:1"},
+         {}},
+    });
+}
+
+TEST_F(ProcessesTest, ThreadsProcessesAndEvents)
+{
+    RunCases({
+        {"process runs in the same pass",
+         "function p { recp(2); } function main { recp(1); process p; recp(3); }",
+         {"p1:int:1", "p2:int:2", "p3:int:3"},
+         {}},
+        {"thread runs while its owner waits",
+         "function t { int i; while (i < 3) { rec(i); i += 1; } event \"go\"; } "
+         "function main { thread t; wait \"go\"; rec(9); }",
+         {"int:0", "int:1", "int:2", "int:9"},
+         {}},
+        {"event with a value",
+         "function s { sleep 0; event \"go\": 7; } function main { int x; process s; wait "
+         "\"go\": x; rec(x); }",
+         {"int:7"},
+         {}},
+        {"event without a value",
+         "function s { sleep 0; event \"go\"; } function main { int x = 3; process s; wait "
+         "\"go\": x; rec(x); }",
+         {"int:3"},
+         {}},
+        {"event of another name",
+         "function s { sleep 0; event \"stop\": 1; } function main { process s; wait \"go\"; "
+         "rec(1); }",
+         {},
+         {}},
+        {"wait needs a variable",
+         "function main { wait \"go\": nothing; }",
+         {},
+         {"can't find variable: nothing"}},
+    });
+}
+
+TEST_F(ProcessesTest, PassCounting)
+{
+    // A callee costs one pass per statement, one for its end and one for the
+    // ";" after the call.
+    RunMain("function g { rec(1); rec(2); } function main { recp(0); call g; recp(3); }");
+    EXPECT_EQ(records, (std::vector<std::string>{"p1:int:0", "int:1", "int:2", "p7:int:3"}));
+    // sleep 0 keeps a body asleep until the clock has moved.
+    records.clear();
+    g_tick = 0;
+    Engine().LoadSource("function z { sleep 0; rec(1); }");
+    Engine().PostCall("z", nullptr, {});
+    RunPasses(10);
+    EXPECT_TRUE(records.empty());
+    g_tick = 1;
+    RunPasses(10);
+    EXPECT_EQ(records, std::vector<std::string>{"int:1"});
+}
+
+TEST_F(ProcessesTest, SleepFreezesThreads)
+{
+    RunMain("function t { while (1) { rec(1); } } function main { thread t; sleep 50; rec(2); "
+            "exit; }");
+    auto done = std::find(records.begin(), records.end(), "int:2");
+    ASSERT_NE(done, records.end());
+    // The thread ran in the pass of the sleep statement only, then waited
+    // for its owner to wake (about 50 passes with a clock of 1 ms a reading).
+    EXPECT_LT(std::count(records.begin(), done, "int:1"), 5);
+    EXPECT_GT(g_pass, 20);
+}
+
+} // namespace

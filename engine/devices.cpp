@@ -10,6 +10,7 @@
 #include "engine/subsystem_links.h"
 #include "platform/gfx_device.h"
 #include "platform/input_devices.h"
+#include "platform/sprite.h"
 #include "platform/window.h"
 
 #include <SDL_messagebox.h>
@@ -95,8 +96,7 @@ bool CEngine::CreateDevice()
     }
     CSettings::Instance().colourDepth = m_colourDepth;
 
-    // Pictures are drawn straight through the device (CTexture::Draw); the
-    // sprite object of the original has no state of its own to make here.
+    m_sprite = std::make_unique<platform::Sprite>(*m_device);
     m_resetRequested = false;
     LogPrintf("+ Create Sprite interface");
     if (CSettings::Instance().dithering)
@@ -107,6 +107,7 @@ bool CEngine::CreateDevice()
 void CEngine::ResetDevice()
 {
     CScopedLock scene(m_sceneLock);
+    m_sprite->OnLostDevice();
     CFontManager::Instance().OnLostDevice();
     CQuadRenderer::Instance().ReleaseVertexBuffer();
     LogPrintf("Invalidating");
@@ -131,6 +132,7 @@ void CEngine::ResetDevice()
     if (m_hasDepthBuffer)
         CreateDepthSurface();
 
+    m_sprite->OnResetDevice();
     SubsystemLinks().createLaserBuffers();
     if (CDeviceResources* resources = CDeviceResources::Instance())
         resources->OnResetDevice(m_device.get());

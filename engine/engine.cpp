@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/gfx_device.h"
 #include "platform/input_devices.h"
+#include "platform/sprite.h"
 #include "platform/window.h"
 
 #include <cstdio>
@@ -154,9 +155,11 @@ bool CEngine::RenderScene()
         flags |= platform::kClearZBuffer;
     m_device->Clear(flags, 0xFF000000u, 0.0f, 0);
     m_device->BeginScene();
+    m_sprite->Begin();
     if (g_loadingFinished.load())
         m_drawList.Walk();
     CountFrame();
+    m_sprite->End();
     m_device->EndScene();
     m_device->Present();
     return true;

@@ -26,6 +26,7 @@ class MouseDevice;
 class KeyboardDevice;
 class GameDevice;
 class GfxDevice;
+class Sprite;
 class DepthSurface;
 enum class GfxResult;
 } // namespace platform
@@ -126,6 +127,7 @@ class CEngine
 
     platform::Window* Window() { return m_window.get(); }
     platform::GfxDevice* Device() { return m_device.get(); }
+    platform::Sprite* Sprite() { return m_sprite.get(); }
     platform::MouseDevice* Mouse() { return m_mouse; }
     platform::KeyboardDevice* Keyboard() { return m_keyboard; }
     std::vector<platform::GameDevice*> GameDevices();
@@ -155,6 +157,7 @@ class CEngine
 
     std::unique_ptr<platform::Window> m_window;
     std::unique_ptr<platform::GfxDevice> m_device;
+    std::unique_ptr<platform::Sprite> m_sprite;
     std::shared_ptr<platform::DepthSurface> m_depthSurface;
     std::unique_ptr<platform::InputSystem> m_input;
     platform::MouseDevice* m_mouse = nullptr;

@@ -24,6 +24,7 @@
 #include "platform/ini_profile.h"
 #include "platform/input_devices.h"
 #include "platform/key_store.h"
+#include "platform/sprite.h"
 #include "platform/window.h"
 #include "zrt/crt.h"
 #include "zrt/engine.h"
@@ -152,7 +153,10 @@ bool CEngine::Init()
     InstallScriptErrorHandlers(zrt);
 
     // 9. The five function sets, never replacing a name.
-    // PENDING-LIBS: math, strings, system, arrays
+    CFunctionSet::CreateMathInstance()->RegisterMathFunctions(false);
+    CFunctionSet::CreateStringInstance()->RegisterStringFunctions(false);
+    CFunctionSet::CreateSystemInstance()->RegisterSystemFunctions(false);
+    CFunctionSet::CreateArrayInstance()->RegisterArrayFunctions(false);
     SubsystemLinks().registerGameFunctions();
 
     // 10. The script thread, before the window exists. Each pass runs the
@@ -283,6 +287,7 @@ bool CEngine::Shutdown()
         m_window->AttachInput(nullptr);
     m_input.reset();
     LogPrintf(": Releasing D3DXSprite");
+    m_sprite.reset();
     LogPrintf(": Releasing D3DDevice");
     m_depthSurface.reset();
     m_device.reset();

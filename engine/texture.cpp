@@ -7,6 +7,7 @@
 #include "platform/gfx_device.h"
 #include "platform/image_decode.h"
 #include "platform/ini_profile.h"
+#include "platform/sprite.h"
 
 namespace
 {
@@ -100,34 +101,13 @@ bool CTexture::Draw(int x, int y, float, const float*, std::uint32_t colour,
                       : colour == 0xFFFFFFFFu ? m_colour
                                               : Modulate(colour, m_colour);
 
-    platform::GfxDevice* device = Engine().Device();
-    const float left = static_cast<float>(x) - cx, top = static_cast<float>(y) - cy;
-    const float w = static_cast<float>(rect.right - rect.left);
-    const float h = static_cast<float>(rect.bottom - rect.top);
-    const float tw = static_cast<float>(m_texture->Width());
-    const float th = static_cast<float>(m_texture->Height());
-    const float u0 = rect.left / tw, v0 = rect.top / th, u1 = rect.right / tw,
-                v1 = rect.bottom / th;
-    const platform::VertexTextured quad[6] = {
-        {left, top, 0.0f, 1.0f, c, u0, v0},         {left + w, top, 0.0f, 1.0f, c, u1, v0},
-        {left, top + h, 0.0f, 1.0f, c, u0, v1},     {left + w, top, 0.0f, 1.0f, c, u1, v0},
-        {left + w, top + h, 0.0f, 1.0f, c, u1, v1}, {left, top + h, 0.0f, 1.0f, c, u0, v1},
-    };
-    using platform::RenderState;
-    using platform::StageState;
-    device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
-    device->SetRenderState(RenderState::SrcBlend, platform::BlendFactor::SrcAlpha);
-    device->SetRenderState(RenderState::DestBlend, platform::BlendFactor::InvSrcAlpha);
-    device->SetTextureStageState(0, StageState::ColorOp, platform::TextureOp::Modulate);
-    device->SetTextureStageState(0, StageState::ColorArg1, platform::TextureArg::Texture);
-    device->SetTextureStageState(0, StageState::ColorArg2, platform::TextureArg::Diffuse);
-    device->SetTextureStageState(0, StageState::AlphaOp, platform::TextureOp::Modulate);
-    device->SetTextureStageState(0, StageState::AlphaArg1, platform::TextureArg::Texture);
-    device->SetTextureStageState(0, StageState::AlphaArg2, platform::TextureArg::Diffuse);
-    device->SetTexture(0, m_texture);
-    device->SetVertexFormat(platform::kFvfXyzRhw | platform::kFvfDiffuse | platform::kFvfTex1);
-    device->DrawPrimitiveUP(platform::PrimitiveType::TriangleList, 2, quad, sizeof quad[0]);
-    device->SetTexture(0, nullptr);
+    platform::Sprite* sprite = Engine().Sprite();
+    if (!sprite)
+        return true;
+    // The centre of the region lands on (x, y) and the region turns about it.
+    const platform::Vec2 centre{cx, cy};
+    const platform::Vec2 translation{static_cast<float>(x) - cx, static_cast<float>(y) - cy};
+    sprite->Draw(m_texture, &rect, nullptr, &centre, 0.0f, &translation, c);
     return true;
 }
 

@@ -6,8 +6,8 @@
 // then this is the least that the loading screen needs: "def_tex" blocks are
 // read for their "name", "file", "frames", "center" and "argb" keys, the
 // image is decoded on the platform's device, and Draw places a region of it
-// with the colour and centre rules of the full version (no animation, no
-// scale or rotation).
+// with the platform's sprite, by the colour and centre rules of the full
+// version (no animation, no scale or rotation).
 #pragma once
 
 #include "platform/gfx_types.h"

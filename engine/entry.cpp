@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/single_instance.h"
 #include "platform/thread.h"
+#include "zrt/engine.h"
 
 namespace
 {
@@ -46,6 +47,9 @@ int TessarineMain(CGameState* (*frontEnd)())
         engine.Run();
     else
         code = 1; // logged where it failed
+    // The run-time goes while this thread's own state still exists; its
+    // exit-time destruction would come after that state is gone.
+    CZrtEngine::DestroyInstance();
     g_instance = nullptr;
     instance.Release();
     return code;

@@ -7,6 +7,8 @@
 #include "platform/thread.h"
 #include "zrt/engine.h"
 
+#include <cstdio>
+
 namespace
 {
 
@@ -45,8 +47,12 @@ int TessarineMain(CGameState* (*frontEnd)())
     int code = 0;
     if (engine.Init())
         engine.Run();
-    else
-        code = 1; // logged where it failed
+    else {
+        // Logged where it failed; said here too, as the log may be off.
+        std::fprintf(stderr, "tessarine: start-up failed (no display, graphics or input); "
+                             "see log.txt with [log] Work=true in game.ini\n");
+        code = 1;
+    }
     // The run-time goes while this thread's own state still exists; its
     // exit-time destruction would come after that state is gone.
     CZrtEngine::DestroyInstance();

@@ -34,8 +34,15 @@ wm=$!
 trap 'kill $wm 2>/dev/null || true' EXIT
 sleep 1
 
+# SDL unloads the GL libraries when its window closes; a leak the driver
+# keeps would then be reported from an unknown module, which the leak
+# suppressions (by library name) cannot match. Preloading keeps them loaded.
+gl_libs="libEGL.so.1:libGL.so.1:libEGL_mesa.so.0:libGLX_mesa.so.0:libglapi.so.0"
+gl_libs="$gl_libs:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
+run_env=(env LD_PRELOAD="$gl_libs" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0")
+
 cd "$data"
-"$binary" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+"${run_env[@]}" "$binary" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
 
 # The loading screen: "start" sleeps 4 s, so it stays up meanwhile.
@@ -50,7 +57,7 @@ bar=$(pixel "$work/loading.png" 300 350)
 
 # A second start asks the first to come to the front and ends with 0.
 set +e
-timeout 20 "$binary" >/dev/null 2>&1
+"${run_env[@]}" timeout 20 "$binary" >"$work/second.txt" 2>&1
 second=$?
 set -e
 [ "$second" -eq 0 ] || fail "the second start ended with $second"

@@ -1,6 +1,8 @@
 #include "engine/declarations.h"
 
 #include "engine/log.h"
+#include "platform/clock.h"
+#include "zrt/engine.h"
 
 namespace
 {
@@ -58,6 +60,8 @@ thread_local int t_loadDepth = 0;
 constexpr int kMaxLoadDepth = 32;
 
 const CCommand g_loadFilesCommand(OnLoadFiles, "load_files", "end_load");
+const CCommand g_zrtEntryCommand(OnZrtEntry, "zrt_entry", "endline");
+const CCommand g_zrtRunCommand(OnZrtRun, "zrt_run", "endline");
 
 } // namespace
 
@@ -228,4 +232,48 @@ void OnLoadFiles(const std::string& arguments)
             LogPrintf("- Cannot load file \"%s\"", name.c_str());
         --t_loadDepth;
     }
+}
+
+void OnZrtEntry(const std::string& arguments)
+{
+    CZrtEngine& engine = CZrtEngine::Instance();
+    int position = 0;
+    for (std::string name = GetNextArg(arguments, position); !name.empty();
+         name = GetNextArg(arguments, position)) {
+        LogPrintf(": Loader: zrt_entry  %s", name.c_str());
+        const std::unique_ptr<CMemoryFile> file = g_fileSystem.Open(name, -1);
+        if (!file || file->Size() <= 0)
+            continue;
+        const std::string source(reinterpret_cast<const char*>(file->Data()),
+                                 static_cast<size_t>(file->Size()));
+        if (!engine.LoadSource(source)) {
+            LogPrintf("- zrt_entry: the script \"%s\" does not load", name.c_str());
+            continue;
+        }
+        // Posting a missing "main" would leave nothing to wait for.
+        if (engine.FindFunction("main") == nullptr) {
+            LogPrintf("- zrt_entry: the script \"%s\" has no function \"main\"", name.c_str());
+            continue;
+        }
+        engine.SetProcessGroup(1);
+        auto waiting = std::make_shared<std::atomic<bool>>(true);
+        engine.PostCall("main", new CEntryWaiter(waiting), {});
+        // The script thread may be suspended or stopped, or "main" may never
+        // end: the wait is bounded so that loading never stops for ever.
+        int waited = 0;
+        while (*waiting && waited < kZrtEntryWaitMs) {
+            platform::SleepMs(5);
+            waited += 5;
+        }
+        if (*waiting)
+            LogPrintf("- zrt_entry: \"main\" of \"%s\" has not ended after %i ms, loading goes on",
+                      name.c_str(), kZrtEntryWaitMs);
+    }
+}
+
+void OnZrtRun(const std::string& arguments)
+{
+    int position = 0;
+    const std::string text = GetNextArg(arguments, position);
+    CZrtEngine::Instance().RunText(text, {});
 }

@@ -11,6 +11,9 @@
 #pragma once
 
 #include "engine/file_system.h"
+#include "zrt/system_function.h"
+
+#include <atomic>
 
 #include <memory>
 #include <string>
@@ -94,3 +97,38 @@ std::string GetNextArg(const std::string& arguments, int& position);
 
 // "load_files" file ... "end_load": runs each named declaration file.
 void OnLoadFiles(const std::string& arguments);
+
+// "zrt_entry" file ... (one line): loads each file's script source into the
+// run-time and runs its function "main" on the script thread, waiting in
+// 5 ms sleeps until it has ended. A file that is missing, empty, does not
+// load or has no "main" is logged and skipped; a "main" that has not ended
+// after kZrtEntryWaitMs is logged and left running, and loading goes on.
+void OnZrtEntry(const std::string& arguments);
+inline constexpr int kZrtEntryWaitMs = 10000;
+
+// "zrt_run" text (one line): runs the text as script source at once on the
+// loader's thread; the run-time takes its own process lock, so the text and
+// the script thread never step at the same time.
+void OnZrtRun(const std::string& arguments);
+
+// Told by the run-time when the process that ran a posted "main" has ended
+// (or when the call is dropped); clears the wait flag it shares with the
+// waiting loader. The flag is shared, so a waiter the run-time deletes late
+// never writes into a loader that has given up waiting.
+class CEntryWaiter : public CCompletionCallback
+{
+  public:
+    explicit CEntryWaiter(std::shared_ptr<std::atomic<bool>> waiting)
+        : m_waiting(std::move(waiting))
+    {
+    }
+    ~CEntryWaiter() override { *m_waiting = false; }
+    bool OnDone() override
+    {
+        *m_waiting = false;
+        return true;
+    }
+
+  private:
+    std::shared_ptr<std::atomic<bool>> m_waiting;
+};

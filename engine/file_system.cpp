@@ -274,18 +274,47 @@ int CFileSystem::FindInDats(const std::string& name) const
     return -1;
 }
 
+namespace
+{
+
+// Whether a content name stays inside the folder it is taken from: it is not
+// absolute and its ".." parts never climb above where it starts.
+bool StaysInside(const std::string& name)
+{
+    if (name.empty() || name.front() == '\\' || name.front() == '/')
+        return false;
+    int depth = 0;
+    size_t pos = 0;
+    while (pos <= name.size()) {
+        size_t end = name.find_first_of("\\/", pos);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view part(name.data() + pos, end - pos);
+        if (part == "..") {
+            if (--depth < 0)
+                return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        pos = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 bool CFileSystem::ResolveLoose(const std::string& name, std::string& path) const
 {
-    if (name.empty())
+    // Names come from content: only files below the base directory are read,
+    // so an archive or declaration can never make the game read, or hang on,
+    // a file elsewhere on the system.
+    if (!StaysInside(name))
         return false;
-    for (const std::string& wanted : {m_baseDir + name, name}) {
-        const std::optional<std::string> found = platform::FindLooseFile(wanted);
-        if (found && platform::IsReadableFile(*found)) {
-            path = *found;
-            return true;
-        }
-    }
-    return false;
+    const std::optional<std::string> found = platform::FindLooseFile(m_baseDir + name);
+    if (!found || !platform::IsReadableFile(*found))
+        return false;
+    path = *found;
+    return true;
 }
 
 bool CFileSystem::FileExists(const std::string& name) const

@@ -141,8 +141,9 @@ class CFileSystem
     bool AddDatFile(const std::string& name, bool preload);
     // The slot of the first archive holding the name, else -1.
     int FindInDats(const std::string& name) const;
-    // A loose file base directory + name, or else the name itself, can be
-    // read. Names may use '\' and any case.
+    // A loose file base directory + name can be read. Names may use '\' and
+    // any case; names that are absolute or climb above the base directory
+    // with ".." are never found.
     bool FileExists(const std::string& name) const;
     bool Exists(const std::string& name) const;
     // Loads the file. Slot -1: the current directory + name from the
@@ -155,8 +156,8 @@ class CFileSystem
     int ArchiveCount() const { return m_count.load(std::memory_order_acquire); }
 
   private:
-    // The path a loose name reads from: base directory + name, or else the
-    // name, found as FindLooseFile finds them.
+    // The path a loose name reads from: base directory + name, found as
+    // FindLooseFile finds it.
     bool ResolveLoose(const std::string& name, std::string& path) const;
     bool LoadFromArchive(int slot, const std::string& name, CMemoryFile& file) const;
 

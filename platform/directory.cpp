@@ -170,12 +170,22 @@ std::optional<std::string> FindLooseFile(std::string_view name)
         size_t end = wanted.find('/', pos);
         if (end == std::string::npos)
             end = wanted.size();
-        if (end > pos)
-            parts.push_back(std::string_view(wanted).substr(pos, end - pos)); // skips "//"
+        const std::string_view part = std::string_view(wanted).substr(pos, end - pos);
         pos = end + 1;
+        // Windows applies "." and ".." to the written path before it looks at
+        // the disk, so "levels\..\x" means "x" even without a "levels".
+        if (part.empty() || part == ".")
+            continue; // also skips "//"
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+            continue;
+        }
+        if (part == ".." && wanted.front() == '/')
+            continue; // above the root is the root
+        parts.push_back(part);
     }
     if (parts.empty())
-        return std::nullopt;
+        return wanted.front() == '/' ? std::optional<std::string>("/") : std::nullopt;
     return ResolveParts(wanted.front() == '/' ? "/" : "", parts, 0);
 }
 

@@ -33,6 +33,8 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& folder, std::string
 // part of the path that does not exist as written is matched against the
 // folder's entries without regard to ASCII case (among several that differ
 // only in case, the one first in byte order wins, so the answer is stable).
+// "." and ".." apply to the written path first, as on Windows: "a\..\b"
+// means "b" whether or not "a" exists.
 // A relative name is taken from the working directory. Gives the path as it
 // exists on disk, or nothing when there is no such entry.
 std::optional<std::string> FindLooseFile(std::string_view name);

@@ -86,9 +86,10 @@ bool GfxDevice::Init(std::string& error)
         error = "OpenGL lacks framebuffer objects, framebuffer blits or BGRA vertex colours";
         return false;
     }
-    // No vertical sync: the game paces its own frames. Some servers refuse
-    // this, which is harmless.
-    SDL_GL_SetSwapInterval(0);
+    SDL_GL_SetSwapInterval(params_.waitForVsync ? 1 : 0); // refusal is harmless
+    const char* driver = SDL_GetCurrentVideoDriver();
+    finishEachFrame_ =
+        params_.finishEachFrame || (driver != nullptr && std::strcmp(driver, "offscreen") == 0);
 
     GLint maxSize = 0;
     gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -543,7 +544,7 @@ GfxResult GfxDevice::Reset(const DeviceParams& params)
                                                 " vertex or index buffers and " +
                                                 std::to_string(liveDepth) +
                                                 " depth surfaces are still alive");
-    params_ = params;
+    params_.backBufferBits = params.backBufferBits;
     state_.SetDefaults();
     depth_.reset();
     SDL_GL_MakeCurrent(window_, context_);
@@ -643,7 +644,7 @@ GfxResult GfxDevice::Present()
                                y0 + r.height, GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
     }
     SDL_GL_SwapWindow(window_);
-    if (params_.finishEachFrame)
+    if (finishEachFrame_)
         gl_.Finish();
     gl_.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
     gl_.Enable(GL_SCISSOR_TEST);

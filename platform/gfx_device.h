@@ -39,9 +39,14 @@ namespace platform
 
 struct DeviceParams {
     int backBufferBits = 32; // 32 or 16; stored only, GL keeps 8 bits per channel
-    // Wait for the GPU after every Present. Offscreen swaps do not throttle,
-    // so tests and benchmarks set this to keep frames from queueing up.
+    // Wait for the GPU after every Present. Swaps under SDL's offscreen
+    // driver do not throttle, so there the device always waits, whatever
+    // this says, to keep frames from queueing up.
     bool finishEachFrame = false;
+    // Present waits for the vertical retrace, as a full-screen game does by
+    // default. Tests and benchmarks turn it off. Where the server refuses
+    // (some X servers), frames simply are not synced.
+    bool waitForVsync = true;
 };
 
 class GfxDevice
@@ -155,7 +160,8 @@ class GfxDevice
     // makes the device usable again. Fails with InvalidCall (and says which in
     // LastError) while vertex buffers, index buffers or depth surfaces are
     // still alive, except those kept only by state blocks; with DeviceLost
-    // while the window is still minimised. Textures survive.
+    // while the window is still minimised. Textures survive. Only the back
+    // buffer depth of `params` is taken (the other settings stay as created).
     GfxResult Reset(const DeviceParams& params);
     // Tests without a window manager: treat the window as minimised (true)
     // or restored (false).
@@ -203,6 +209,7 @@ class GfxDevice
     unsigned colorRb_ = 0;
     unsigned depthRb_ = 0;
     int maxTextureSize_ = 2048;
+    bool finishEachFrame_ = false; // params_.finishEachFrame or the offscreen driver
 
     DeviceState state_;
     std::shared_ptr<DepthSurface> depth_;

@@ -41,12 +41,29 @@ std::string CArrayValue::ArrayName() const
     return m_holder->Own()->Owner()->Name();
 }
 
+namespace
+{
+
+// Appends "[i]" without going through printf (names are made per append).
+void AppendIndex(std::string& name, size_t i)
+{
+    char digits[24];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = static_cast<char>('0' + i % 10);
+        i /= 10;
+    } while (i != 0);
+    name += '[';
+    name.append(p, static_cast<size_t>(digits + sizeof digits - p));
+    name += ']';
+}
+
+} // namespace
+
 std::string CArrayValue::ElementName(size_t i) const
 {
     std::string name = ArrayName();
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "[%zu]", i);
-    name += buf;
+    AppendIndex(name, i);
     return name;
 }
 
@@ -56,10 +73,11 @@ void CArrayValue::RenameElements(size_t from)
     if (!guard.ok)
         return;
     const std::string base = ArrayName();
-    char buf[24];
+    std::string name;
     for (size_t i = from; i < m_elements.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "[%zu]", i);
-        m_elements[i]->SetName(base + buf);
+        name = base;
+        AppendIndex(name, i);
+        m_elements[i]->SetName(name);
     }
 }
 

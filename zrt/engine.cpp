@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <time.h>
 
 namespace
 {
@@ -29,13 +30,18 @@ std::atomic<CZrtEngine*> g_engine{nullptr};
 std::mutex g_engineCreate;
 std::atomic<bool> g_destroying{false};
 
+// Milliseconds since the first reading, plus 1. The coarse clock is read
+// every pass; its few milliseconds of granularity are finer than the tick
+// count the scripts were written against.
 int DefaultClock()
 {
-    static const auto start = std::chrono::steady_clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
-    return static_cast<int>(ms + 1);
+    auto now = [] {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    };
+    static const int64_t start = now();
+    return static_cast<int>(now() - start + 1);
 }
 
 std::atomic<GetTimeFunc> g_clock{DefaultClock};
@@ -339,6 +345,11 @@ void CZrtEngine::FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator
         m_processEnd(id);
 }
 
+namespace
+{
+constexpr size_t kMaxStartsPerPass = 10000;
+}
+
 bool CZrtEngine::Run(bool loop, int budget)
 {
     if (++m_runCounter > 100) {
@@ -348,15 +359,15 @@ bool CZrtEngine::Run(bool loop, int budget)
         }
         m_runCounter = 0;
     }
-    const int deadline = CallGetTimeFunc() + budget;
+    const int deadline = budget != 0 ? CallGetTimeFunc() + budget : 0;
     m_break = false;
     ThreadState& ts = t_state;
     ts.context.push_back(1);
     if (loop)
         m_tableDirty = true;
-    std::list<CQueuedCall> starting;
     for (;;) {
         if (m_queueNotEmpty) {
+            std::list<CQueuedCall> starting;
             // Take the calls out under the queue lock and start them after
             // releasing it: the queue lock is never held while waiting for
             // the process lock, whichever thread posts or loads meanwhile.
@@ -373,7 +384,13 @@ bool CZrtEngine::Run(bool loop, int budget)
         bool empty;
         {
             std::lock_guard<std::recursive_mutex> lock(m_processLock);
-            for (auto it = m_processes.begin(); it != m_processes.end();) {
+            // Processes started during the pass take their first step in
+            // it, but a script that starts itself as a process in every
+            // step would make the pass endless: past kMaxStartsPerPass
+            // steps beyond the processes the pass began with, the rest wait
+            // for the next pass.
+            size_t budgetSteps = m_processes.size() + kMaxStartsPerPass;
+            for (auto it = m_processes.begin(); it != m_processes.end() && budgetSteps-- > 0;) {
                 ts.current = it->get();
                 const bool alive = (*it)->Step();
                 ts.current = nullptr;
@@ -394,7 +411,8 @@ bool CZrtEngine::Run(bool loop, int budget)
         const bool last = m_break;
         if (++m_passCounter >= 50) {
             m_passCounter = 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (m_passSleep)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!loop || last || empty)
             break;

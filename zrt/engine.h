@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -115,8 +116,13 @@ class CZrtEngine
     void AppendProcess(std::unique_ptr<CExecutable> body);
     void RemoveProcess(CExecutable* body);
 
-    // Counters of the scheduler, visible to tests.
+    // Counters of the scheduler, visible to tests and benchmarks.
     int RunCounter() const { return m_runCounter; }
+    uint64_t StatementCount() const { return m_statements; }
+    void CountStatement() { ++m_statements; }
+    // The 1 ms sleep after every 50 passes is the scheduler's only yield;
+    // a host or benchmark that paces the passes itself can turn it off.
+    void SetPassSleep(bool enabled) { m_passSleep = enabled; }
 
   private:
     friend class CExecutable;
@@ -148,6 +154,8 @@ class CZrtEngine
     std::atomic<int> m_processGroup{0};
     int m_runCounter = 100;
     int m_passCounter = 0;
+    uint64_t m_statements = 0;
+    bool m_passSleep = true;
     std::function<void(CExecutable*)> m_processEnd;
 };
 

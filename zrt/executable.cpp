@@ -44,6 +44,8 @@ bool CEventWaiter::Signal(const std::string& name, CVariable* value)
 
 CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
 {
+    static uint64_t serial = 0;
+    m_serial = ++serial;
     auto& live = LiveProcesses();
     m_liveEntry = live.insert(live.end(), this);
 }

@@ -75,6 +75,8 @@ class CExecutable : public CVariableScope
     bool AllWaiting() const;
     CEventWaiter* Waiter() const { return m_waiter.get(); }
     int Depth() const { return m_depth; }
+    // A number no other body ever had (keys the lookup caches of tokens).
+    uint64_t Serial() const { return m_serial; }
 
   private:
     friend class CZrtEngine;
@@ -87,10 +89,12 @@ class CExecutable : public CVariableScope
     Result BreakContinue(bool isBreak);
     Result ClosingBrace();
     Result Shared();
-    bool SearchDown(const char* text);
-    bool SearchUp(const char* text, int type);
+    bool SearchDown(int code);
+    bool SearchUp(int code, int type);
     bool SearchBlockEndDown(bool startsOnBrace);
     bool SearchBlockEndUp(bool startsOnBrace);
+    bool CachedBrace();
+    void StoreBrace(CTokenList::Iterator from);
     bool Terminator();
     // Process statements (executable.cpp).
     Result Call();
@@ -122,6 +126,7 @@ class CExecutable : public CVariableScope
     bool m_sharedPrefix = false;
     int m_depth = 0;
     CVariable* m_params = nullptr;
+    uint64_t m_serial;
     std::list<CExecutable*>::iterator m_liveEntry;
 };
 

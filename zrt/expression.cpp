@@ -22,27 +22,41 @@ bool IsOp(const CToken& t, int code)
     return t.type == kTokOperator && t.Code() == code;
 }
 
-bool InLevel(int code, int level)
+// The precedence level (3 loosest .. 10 tightest) of a binary operator
+// token, 0 for any other token.
+int BinaryLevel(const CToken& t)
 {
-    switch (level) {
-    case 3:
-        return code == kOpOrOr;
-    case 4:
-        return code == kOpAndAnd;
-    case 5:
-        return code == kOpAmp || code == kOpXor || code == kOpOr;
-    case 6:
-        return code == kOpEq || code == kOpNe;
-    case 7:
-        return code == kOpLess || code == kOpGreater || code == kOpLe || code == kOpGe;
-    case 8:
-        return code == kOpShl || code == kOpShr;
-    case 9:
-        return code == kOpPlus || code == kOpMinus;
-    case 10:
-        return code == kOpStar || code == kOpSlash || code == kOpPercent;
+    if (t.type != kTokOperator)
+        return 0;
+    switch (t.Code()) {
+    case kOpOrOr:
+        return 3;
+    case kOpAndAnd:
+        return 4;
+    case kOpAmp:
+    case kOpXor:
+    case kOpOr:
+        return 5;
+    case kOpEq:
+    case kOpNe:
+        return 6;
+    case kOpLess:
+    case kOpGreater:
+    case kOpLe:
+    case kOpGe:
+        return 7;
+    case kOpShl:
+    case kOpShr:
+        return 8;
+    case kOpPlus:
+    case kOpMinus:
+        return 9;
+    case kOpStar:
+    case kOpSlash:
+    case kOpPercent:
+        return 10;
     default:
-        return false;
+        return 0;
     }
 }
 
@@ -184,13 +198,17 @@ bool CExpression::Assignment(CVariable& r)
     }
 }
 
-bool CExpression::Binary(CVariable& r, int level)
+// Levels 3 to 10 by precedence climbing: the same left-to-right grouping
+// and evaluation order as one function per level, without descending
+// through every level for each operand.
+bool CExpression::Binary(CVariable& r, int minLevel)
 {
-    if (!(level == 10 ? Prefix11(r) : Binary(r, level + 1)))
+    if (!Prefix11(r))
         return false;
     for (;;) {
         CToken& t = m_stream.Cur();
-        if (t.type != kTokOperator || !InLevel(t.Code(), level))
+        const int level = BinaryLevel(t);
+        if (level < minLevel || level == 0)
             return true;
         const int op = t.Code();
         CArgRef result;
@@ -198,7 +216,7 @@ bool CExpression::Binary(CVariable& r, int level)
         if (!result.Valid() || !right.Valid())
             return false;
         m_stream.Next();
-        if (!(level == 10 ? Prefix11(*right) : Binary(*right, level + 1)))
+        if (!Binary(*right, level + 1))
             return false;
         // No short-circuit: both sides of && and || are always evaluated.
         if (!r.Own()->BinaryOp(op, *right, *result))
@@ -321,9 +339,17 @@ bool CExpression::Primary(CVariable& r)
     CToken& t = m_stream.Cur();
     switch (t.type) {
     case kTokIdent: {
-        CVariable* v = m_body.FindVariable(t.text, false);
-        if (!v)
-            return ReportError("unknown variable: %s", t.text.c_str());
+        CVariable* v;
+        if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration) {
+            v = t.cacheVar;
+        } else {
+            v = m_body.FindVariable(t.text, false);
+            if (!v)
+                return ReportError("unknown variable: %s", t.text.c_str());
+            t.cacheBody = m_body.Serial();
+            t.cacheGeneration = g_variableGeneration;
+            t.cacheVar = v;
+        }
         if (!v->Own()->UnaryOp(kOpAmp, r))
             return false;
         m_stream.Next();

@@ -24,7 +24,7 @@ class CExpression
   private:
     bool List(CVariable& r);
     bool Assignment(CVariable& r);
-    bool Binary(CVariable& r, int level);
+    bool Binary(CVariable& r, int minLevel);
     bool Prefix11(CVariable& r);
     bool Prefix12(CVariable& r);
     bool Prefix13(CVariable& r);

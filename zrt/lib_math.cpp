@@ -9,8 +9,8 @@
 CRandomFunction::CRandomFunction(const char* name, int32_t startMultiplier, bool absolute)
     : CSystemFunction(name), m_absolute(absolute)
 {
-    // This also reseeds the C library's generator for everyone else on this
-    // thread, as it always did.
+    // This reseeds the C library's generator of this thread as well: whatever
+    // draws from it afterwards continues from this seed.
     crt::Srand(static_cast<uint32_t>(crt::Time()) * crt::TickCount());
     const uint32_t r = static_cast<uint32_t>(crt::Rand());
     m_seed = r * static_cast<uint32_t>(startMultiplier) + 2531011u;
@@ -25,7 +25,7 @@ void CRandomFunction::Seed(int32_t seed)
 int32_t CRandomFunction::Next()
 {
     if (++m_calls > 50) {
-        m_seed = static_cast<uint32_t>(crt::Clock() + 10) * static_cast<uint32_t>(crt::Time());
+        m_seed = (static_cast<uint32_t>(crt::Clock()) + 10u) * static_cast<uint32_t>(crt::Time());
         m_calls = 0;
     }
     m_seed = m_seed * 21475613u + 25315011u;

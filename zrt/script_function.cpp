@@ -53,8 +53,10 @@ CTokenList* CScriptFunction::GetTokens()
             // Bodies running the old list keep it until they end.
             m_shared->Release();
             m_shared = new CTokenList;
-            if (!m_hasMacros)
+            if (!m_hasMacros) {
                 m_shared->Tokens() = m_cache;
+                m_shared->Freeze();
+            }
         }
     }
     if (m_hasMacros) {

@@ -41,6 +41,7 @@ bool CExecutable::ExecuteStatement()
             return true;
         m_waiter.reset();
     }
+    CZrtEngine::Instance().CountStatement();
     CToken& t = m_stream.Cur();
     Result r;
     if (t.type == kTokEnd) {
@@ -215,7 +216,7 @@ CExecutable::Result CExecutable::If()
     }
     m_stream.Next();
     if (truth) {
-        if (!SearchDown("{"))
+        if (!SearchDown(kPunLBrace))
             return kEnded;
         m_states.push_back(kIfBlock);
         return kDone;
@@ -251,7 +252,7 @@ CExecutable::Result CExecutable::While()
     }
     m_stream.Next();
     if (truth) {
-        if (!SearchDown("{"))
+        if (!SearchDown(kPunLBrace))
             return kEnded;
         m_states.push_back(kWhileBody);
         return kDone;
@@ -281,7 +282,7 @@ CExecutable::Result CExecutable::For()
     m_stream.Next();
     if (IsPunct(m_stream.Cur(), kPunSemicolon)) {
         m_stream.Next();
-        if (!SearchDown("{"))
+        if (!SearchDown(kPunLBrace))
             return kEnded;
         m_states.push_back(kForBody);
         return kDone;
@@ -293,7 +294,7 @@ CExecutable::Result CExecutable::For()
             return kEnded;
         truth = cond->GetValue().AsInt() != 0;
     }
-    if (!SearchDown("{"))
+    if (!SearchDown(kPunLBrace))
         return kEnded;
     if (!truth) {
         if (!SearchBlockEndDown(true))
@@ -324,7 +325,7 @@ CExecutable::Result CExecutable::ClosingBrace()
         m_states.pop_back();
         return kPositioned;
     case kWhileBody:
-        if (!SearchBlockEndUp(true) || !SearchUp("while", kTokKeyword))
+        if (!SearchBlockEndUp(true) || !SearchUp(kKwWhile, kTokKeyword))
             return kEnded;
         if (m_states.empty() || m_states.back() != kWhileBody) {
             ReportError("invalid state stack!!!");
@@ -333,7 +334,7 @@ CExecutable::Result CExecutable::ClosingBrace()
         m_states.pop_back();
         return kPositioned;
     case kForBody: {
-        if (!SearchBlockEndUp(true) || !SearchUp(";", kTokPunct))
+        if (!SearchBlockEndUp(true) || !SearchUp(kPunSemicolon, kTokPunct))
             return kEnded;
         m_stream.Next();
         if (!IsPunct(m_stream.Cur(), kPunRParen)) {
@@ -341,15 +342,15 @@ CExecutable::Result CExecutable::ClosingBrace()
             if (!step.Valid() || !m_eval.Evaluate(*step, true))
                 return kEnded;
         }
-        if (!SearchUp(";", kTokPunct))
+        if (!SearchUp(kPunSemicolon, kTokPunct))
             return kEnded;
         m_stream.Prev();
-        if (!SearchUp(";", kTokPunct))
+        if (!SearchUp(kPunSemicolon, kTokPunct))
             return kEnded;
         m_stream.Next();
         if (IsPunct(m_stream.Cur(), kPunSemicolon)) {
             m_stream.Next();
-            if (!SearchDown("{"))
+            if (!SearchDown(kPunLBrace))
                 return kEnded;
             return kDone;
         }
@@ -360,7 +361,7 @@ CExecutable::Result CExecutable::ClosingBrace()
                 return kEnded;
             truth = cond->GetValue().AsInt() != 0;
         }
-        if (!SearchDown("{"))
+        if (!SearchDown(kPunLBrace))
             return kEnded;
         if (!truth) {
             if (!SearchBlockEndDown(true))
@@ -418,38 +419,86 @@ CExecutable::Result CExecutable::BreakContinue(bool isBreak)
 
 // ---- cursor searches ----
 
-bool CExecutable::SearchDown(const char* text)
+// Tokens are compared by code: one code per text within a token type. In a
+// list without macros the result of a search from a brace, or of an upward
+// search from a brace, is cached in the starting token; the cursor ends
+// where walking would have left it.
+bool CExecutable::SearchDown(int code)
 {
     for (;;) {
         CToken& t = m_stream.Cur();
-        if (t.type == kTokPunct && t.text == text)
+        if (t.type == kTokPunct && t.Code() == code)
             return true;
         if (t.type == kTokEnd || t.type == 0)
-            return ReportError("can't find string \"%s\" while going down!", text);
+            return ReportError("can't find string \"%s\" while going down!", CodeToText(code));
         const auto before = m_stream.Cursor();
         m_stream.Next();
         if (m_stream.Cursor() == before)
-            return ReportError("can't find string \"%s\" while going down!", text);
+            return ReportError("can't find string \"%s\" while going down!", CodeToText(code));
     }
 }
 
-bool CExecutable::SearchUp(const char* text, int type)
+bool CExecutable::SearchUp(int code, int type)
 {
+    CTokenList* list = m_stream.List();
+    const bool cacheable = list->IsFrozen() && IsPunct(m_stream.Cur(), kPunLBrace);
+    CToken& start = m_stream.Cur();
+    if (cacheable && start.jumpList == list && start.jumpUpCode == code) {
+        m_stream.SetCursor(start.jumpUp);
+        return true;
+    }
+    const auto from = m_stream.Cursor();
     for (;;) {
         CToken& t = m_stream.Cur();
-        if (t.type == type && t.text == text)
+        if (t.type == type && t.Code() == code) {
+            if (cacheable) {
+                if (from->jumpList != list) {
+                    from->jumpList = list;
+                    from->jumpBrace = list->Tokens().end();
+                }
+                from->jumpUpCode = code;
+                from->jumpUp = m_stream.Cursor();
+            }
             return true;
+        }
         const auto before = m_stream.Cursor();
         if (m_stream.OnFirst() || t.type == 0)
-            return ReportError("can't find string \"%s\" while going up!", text);
+            return ReportError("can't find string \"%s\" while going up!", CodeToText(code));
         m_stream.Prev();
         if (m_stream.Cursor() == before)
-            return ReportError("can't find string \"%s\" while going up!", text);
+            return ReportError("can't find string \"%s\" while going up!", CodeToText(code));
     }
+}
+
+// The brace that matches the brace under the cursor, from the cache.
+bool CExecutable::CachedBrace()
+{
+    CToken& t = m_stream.Cur();
+    CTokenList* list = m_stream.List();
+    if (!list->IsFrozen() || t.jumpList != list || t.jumpBrace == list->Tokens().end())
+        return false;
+    m_stream.SetCursor(t.jumpBrace);
+    return true;
+}
+
+void CExecutable::StoreBrace(CTokenList::Iterator from)
+{
+    CTokenList* list = m_stream.List();
+    if (!list->IsFrozen())
+        return;
+    if (from->jumpList != list) {
+        from->jumpList = list;
+        from->jumpUpCode = 0;
+    }
+    from->jumpBrace = m_stream.Cursor();
 }
 
 bool CExecutable::SearchBlockEndDown(bool startsOnBrace)
 {
+    const bool onBrace = startsOnBrace && IsPunct(m_stream.Cur(), kPunLBrace);
+    if (onBrace && CachedBrace())
+        return true;
+    const auto from = m_stream.Cursor();
     int depth = startsOnBrace ? 0 : 1;
     for (;;) {
         CToken& t = m_stream.Cur();
@@ -457,8 +506,11 @@ bool CExecutable::SearchBlockEndDown(bool startsOnBrace)
             ++depth;
         else if (IsPunct(t, kPunRBrace))
             --depth;
-        if (depth == 0)
+        if (depth == 0) {
+            if (onBrace)
+                StoreBrace(from);
             return true;
+        }
         if (t.type == kTokEnd || t.type == 0)
             return ReportError("can't find block end while going down!");
         const auto before = m_stream.Cursor();
@@ -470,6 +522,10 @@ bool CExecutable::SearchBlockEndDown(bool startsOnBrace)
 
 bool CExecutable::SearchBlockEndUp(bool startsOnBrace)
 {
+    const bool onBrace = startsOnBrace && IsPunct(m_stream.Cur(), kPunRBrace);
+    if (onBrace && CachedBrace())
+        return true;
+    const auto from = m_stream.Cursor();
     int depth = startsOnBrace ? 0 : 1;
     for (;;) {
         CToken& t = m_stream.Cur();
@@ -477,8 +533,11 @@ bool CExecutable::SearchBlockEndUp(bool startsOnBrace)
             ++depth;
         else if (IsPunct(t, kPunLBrace))
             --depth;
-        if (depth == 0)
+        if (depth == 0) {
+            if (onBrace)
+                StoreBrace(from);
             return true;
+        }
         const auto before = m_stream.Cursor();
         if (m_stream.OnFirst() || t.type == 0)
             return ReportError("can't find block end while going up!");

@@ -1,6 +1,7 @@
 #include "zrt/token_list.h"
 
 #include "zrt/engine.h"
+#include "zrt/vocabulary.h"
 
 CTokenList::~CTokenList()
 {
@@ -13,4 +14,15 @@ void CTokenList::Release()
 {
     if (--m_refs == 0)
         delete this;
+}
+
+void CTokenList::Freeze()
+{
+    m_frozen = true;
+    for (const CToken& t : m_tokens) {
+        if (t.type == kTokMacroSign || t.type == kTokMacroBegin) {
+            m_frozen = false;
+            return;
+        }
+    }
 }

@@ -16,6 +16,19 @@ struct CToken {
         double d;
     } value{0};
 
+    // Name lookup cache of an identifier: valid while the body and the
+    // generation of variable maps are the ones it was filled for.
+    uint64_t cacheBody = 0;
+    uint64_t cacheGeneration = 0;
+    class CVariable* cacheVar = nullptr;
+    // Jump caches of the block searches, filled only in lists that never
+    // change (no macros): the matching brace of a brace token, and the
+    // token an upward search for jumpUpCode stopped on.
+    const void* jumpList = nullptr;
+    std::list<CToken>::iterator jumpBrace;
+    int jumpUpCode = 0;
+    std::list<CToken>::iterator jumpUp;
+
     int Code() const { return static_cast<int>(value.i); }
     void SetInt(int32_t v) { value.i = v; }
 };
@@ -40,10 +53,15 @@ class CTokenList
 
     std::list<CToken>& Tokens() { return m_tokens; }
     const std::list<CToken>& Tokens() const { return m_tokens; }
+    // True when the list holds no macro sign, so that it never changes
+    // while bodies run it and positions found by searching stay valid.
+    bool IsFrozen() const { return m_frozen; }
+    void Freeze();
 
   private:
     std::list<CToken> m_tokens;
     int m_refs = 1;
+    bool m_frozen = false;
 };
 
 // Where the tokenizer puts tokens: before a position of a list, so that

@@ -8,19 +8,32 @@
 
 CToken CTokenStream::s_none;
 
-CTokenStream::CTokenStream(CVariableScope* owner) : m_list(new CTokenList), m_owner(owner)
+namespace
+{
+// What a stream holds before it is given a body: one list for all, never
+// released (a new body would otherwise allocate a list only to drop it).
+CTokenList* EmptyList()
+{
+    static CTokenList* list = new CTokenList;
+    return list;
+}
+} // namespace
+
+CTokenStream::CTokenStream(CVariableScope* owner) : m_list(EmptyList()), m_owner(owner)
 {
     m_cursor = m_list->Tokens().begin();
 }
 
 CTokenStream::~CTokenStream()
 {
-    m_list->Release();
+    if (m_list != EmptyList())
+        m_list->Release();
 }
 
 void CTokenStream::Hold(CTokenList* list)
 {
-    m_list->Release();
+    if (m_list != EmptyList())
+        m_list->Release();
     m_list = list;
     m_cursor = m_list->Tokens().begin();
 }
@@ -34,6 +47,7 @@ bool CTokenStream::SetFromText(const std::string& text)
     CToken end;
     end.type = kTokEnd;
     list->Tokens().push_back(std::move(end));
+    list->Freeze();
     Hold(list);
     return ok;
 }

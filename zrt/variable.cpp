@@ -19,6 +19,8 @@ CVariable& WriteTarget(CVariable& v)
 
 } // namespace
 
+uint64_t g_variableGeneration = 1;
+
 CVariable::CVariable()
 {
     m_value = new (m_storage) CVoidValue(this);
@@ -57,7 +59,9 @@ CVariable::~CVariable()
 
 void CVariable::DestroyValue()
 {
-    m_value->~CValue();
+    // Numbers and void own nothing: their storage is simply reused.
+    if ((m_value->Code() & (kTypeInt | kTypeFloat | kTypeVoid)) == 0)
+        m_value->~CValue();
 }
 
 void CVariable::SetName(const std::string& name)

@@ -7,6 +7,7 @@
 #include "zrt/value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <new>
@@ -84,10 +85,19 @@ class CVariable
     alignas(std::max_align_t) unsigned char m_storage[kStorageSize];
 };
 
+// Bumped whenever a variable is added to or removed from any map, so that
+// cached name lookups know they may be stale.
+extern uint64_t g_variableGeneration;
+
 // Ordered map from name to variable; nodes never move.
 class CVariableMap
 {
   public:
+    CVariableMap() = default;
+    CVariableMap(const CVariableMap&) = delete;
+    CVariableMap& operator=(const CVariableMap&) = delete;
+    ~CVariableMap() { ++g_variableGeneration; }
+
     CVariable* Find(const std::string& name)
     {
         auto it = m_map.find(name);
@@ -102,10 +112,21 @@ class CVariableMap
     // The variable of that name, created void when missing.
     CVariable* Create(const std::string& name)
     {
-        return &m_map.try_emplace(name, name).first->second;
+        auto [it, added] = m_map.try_emplace(name, name);
+        if (added)
+            ++g_variableGeneration;
+        return &it->second;
     }
-    bool Remove(const std::string& name) { return m_map.erase(name) != 0; }
-    void Clear() { m_map.clear(); }
+    bool Remove(const std::string& name)
+    {
+        ++g_variableGeneration;
+        return m_map.erase(name) != 0;
+    }
+    void Clear()
+    {
+        ++g_variableGeneration;
+        m_map.clear();
+    }
     size_t Size() const { return m_map.size(); }
     std::map<std::string, CVariable, std::less<>>& Map() { return m_map; }
 

@@ -295,6 +295,7 @@ int main(int argc, char** argv)
     }
     DeviceParams params;
     params.finishEachFrame = true;
+    params.waitForVsync = false;
     std::string error;
     auto device = GfxDevice::Create(window, params, error);
     if (!device) {

@@ -2,6 +2,7 @@
 // commands, unknown words, a missing end word, and nested files.
 #include "engine/declarations.h"
 #include "log_capture.h"
+#include "script_host.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,72 @@ TEST_F(Declarations, AFileThatLoadsItselfStops)
     CCommandLoader loader("self.txt", -1);
     EXPECT_EQ(g_received.size(), 33u) << "the outer file and 32 nested levels";
     EXPECT_TRUE(log.Has("- load_files nested more than 32 deep"));
+}
+
+} // namespace
+
+namespace
+{
+
+using engine_test::Marks;
+using engine_test::ScriptEngine;
+
+class ScriptDeclarations : public Declarations
+{
+  protected:
+    void SetUp() override
+    {
+        Declarations::SetUp();
+        ScriptEngine().DeleteFunction("main");
+        std::lock_guard<std::mutex> guard(engine_test::g_marksLock);
+        engine_test::g_marks.clear();
+    }
+};
+
+TEST_F(ScriptDeclarations, ZrtEntryRunsMainAndSkipsFilesThatCannot)
+{
+    LogCapture log;
+    folder.Write("nomain.zrt", "function other { mark(0); }");
+    folder.Write("broken.zrt", "function x { \"open");
+    folder.Write("empty.zrt", "");
+    folder.Write("Scripts/Intro.zrt", "function main { mark(1); sleep 30; mark(2); }");
+    folder.Write("decl.txt", "zrt_entry nomain.zrt broken.zrt empty.zrt missing.zrt\n"
+                             "zrt_entry scripts\\intro.zrt\n"
+                             "zrt_run \"mark(3);\"\n");
+    {
+        engine_test::ScriptThread scripts;
+        CCommandLoader loader("decl.txt", -1);
+        // zrt_entry returned only after main ended; zrt_run ran right away.
+        EXPECT_EQ(Marks(), (std::vector<int>{1, 2, 3}));
+    }
+    EXPECT_TRUE(log.Has(": Loader: zrt_entry  nomain.zrt"));
+    EXPECT_TRUE(log.Has("- zrt_entry: the script \"nomain.zrt\" has no function \"main\""));
+    EXPECT_TRUE(log.Has("- zrt_entry: the script \"broken.zrt\" does not load"));
+    EXPECT_TRUE(log.Has(": Loader: zrt_entry  empty.zrt"));
+    EXPECT_TRUE(log.Has("- !!! File system can't find file: missing.zrt"));
+    EXPECT_EQ(ScriptEngine().GetProcessGroup(), 1);
+}
+
+TEST_F(ScriptDeclarations, ZrtEntryStopsWaitingWhenNoScriptRuns)
+{
+    LogCapture log;
+    folder.Write("main.zrt", "function main { mark(5); }");
+    folder.Write("decl.txt", "zrt_entry main.zrt\nzrt_run \"mark(6);\"\n");
+    {
+        // No script thread steps the run-time: "main" cannot run, and the
+        // loader must still come back.
+        CCommandLoader loader("decl.txt", -1);
+    }
+    EXPECT_EQ(Marks(), (std::vector<int>{6}));
+    EXPECT_TRUE(log.Has("- zrt_entry: \"main\" of \"main.zrt\" has not ended after 10000 ms, "
+                        "loading goes on"));
+    // The call stays queued; a script thread that starts later runs it.
+    {
+        engine_test::ScriptThread scripts;
+        for (int i = 0; i < 400 && Marks().size() < 2; ++i)
+            platform::SleepMs(5);
+    }
+    EXPECT_EQ(Marks(), (std::vector<int>{6, 5}));
 }
 
 } // namespace

@@ -141,6 +141,30 @@ TEST(FileSystem, WindowsNamesFindArchiveEntriesAndLooseFiles)
     fs.SetCurrentDir("");
 }
 
+TEST(FileSystem, LooseNamesStayInsideTheBaseDirectory)
+{
+    TempFolder folder;
+    folder.Write("secret.txt", "outside");
+    folder.Write("game/inside.txt", "inside");
+    CFileSystem fs;
+    fs.SetBaseDir(folder.path + "/game/");
+    struct Case {
+        std::string name;
+        const char* text;
+    } const cases[] = {
+        {"inside.txt", "inside"},
+        {"levels\\..\\inside.txt", "inside"}, // ".." that stays inside is fine
+        {"..\\secret.txt", "<none>"},
+        {"levels\\..\\..\\secret.txt", "<none>"},
+        {folder.path + "/secret.txt", "<none>"}, // absolute names
+        {"\\etc\\hostname", "<none>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(fs.Open(c.name, -1)), c.text) << c.name;
+        EXPECT_EQ(fs.FileExists(c.name), std::string(c.text) != "<none>") << c.name;
+    }
+}
+
 TEST(FileSystem, ScrambledAndPlainArchives)
 {
     TempFolder folder;

@@ -1,4 +1,6 @@
 // The log's line format and limits, and the settings kept in game.ini.
+#include "engine/error_handlers.h"
+#include "engine/file_system.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "log_capture.h"
@@ -125,6 +127,28 @@ TEST(Settings, SaveWritesInitAndKeepsTheRest)
     EXPECT_STREQ(BoolToString(true), "true");
     EXPECT_TRUE(IsTrueText("TrUe"));
     EXPECT_FALSE(IsTrueText("true "));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ErrorHandlers, MessagesAndDumpsAppendToDumpTxt)
+{
+    TempFolder folder;
+    g_fileSystem.SetBaseDir(folder.path + "/");
+    folder.Write("dump.txt", "earlier\n");
+    CFileErrorMessageHandler messages;
+    CFileErrorDumpHandler dumps;
+    EXPECT_TRUE(messages.Report("unknown variable \"x\"!"));
+    EXPECT_TRUE(dumps.Report("--- dump ---\nline 1\n"));
+    EXPECT_TRUE(messages.Report("second"));
+    EXPECT_EQ(ReadText(folder.path + "/dump.txt"),
+              "earlier\nunknown variable \"x\"!\n--- dump ---\nline 1\nsecond\n");
+    g_fileSystem.SetBaseDir(folder.path + "/missing/");
+    EXPECT_TRUE(messages.Report("nowhere to go")) << "a file that cannot be opened is skipped";
+    g_fileSystem.SetBaseDir("");
 }
 
 } // namespace

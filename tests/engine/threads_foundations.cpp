@@ -2,9 +2,11 @@
 // thread resolves names against its own current directory, archive entries
 // come back intact while preloads are freed, and queued messages keep order.
 #include "engine/dat_format.h"
+#include "engine/declarations.h"
 #include "engine/file_system.h"
 #include "engine/message_queue.h"
 #include "log_capture.h"
+#include "script_host.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,39 @@ TEST(FoundationThreads, MessagesCrossThreadsInOrder)
     }
     producer.join();
     EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(FoundationThreads, ZrtRunTextStepsApartFromTheScriptThread)
+{
+    using namespace engine_test;
+    TempFolder folder;
+    g_fileSystem.SetBaseDir(folder.path + "/");
+    CZrtEngine& engine = ScriptEngine();
+    ASSERT_TRUE(engine.LoadSource("function busy { int i; while (i < 300) { bump(); i += 1; if (i "
+                                  "% 20 == 0) { sleep 1; } } }"));
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "zrt_run \"bump(); bump();\"\n";
+    folder.Write("run.txt", lines);
+    g_bumps = 0;
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    auto second = std::make_shared<std::atomic<bool>>(true);
+    {
+        ScriptThread scripts;
+        engine.PostCall("busy", new CEntryWaiter(first), {});
+        engine.PostCall("busy", new CEntryWaiter(second), {});
+        CCommandLoader loader("run.txt", -1);
+        for (int i = 0; i < 2000 && (*first || *second); ++i)
+            platform::SleepMs(2);
+    }
+    std::lock_guard<std::recursive_mutex> lock(engine.ProcessLock());
+    EXPECT_EQ(g_bumps, 2 * 300 + 100 * 2);
+    g_fileSystem.SetBaseDir("");
 }
 
 } // namespace

@@ -289,6 +289,26 @@ TEST_F(DeviceTest, IndexedTrianglesDrawBothWindings)
         for (int x = 51; x < 70; x += 3)
             EXPECT_TRUE(RgbNear(Pixel(x, y), 0xFFFFFF00, 0)) << x << "," << y;
 
+    // A base vertex shifts every index: indices (0, 1, 3) with base 3 draw
+    // the triangle of vertices 3, 4 and 6.
+    const std::uint16_t shifted[3] = {0, 1, 3};
+    ib->Lock(0, 6, &data);
+    std::memcpy(data, shifted, sizeof shifted);
+    ib->Unlock();
+    Begin();
+    Dev().SetIndices(ib, 3);
+    ASSERT_EQ(Dev().DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 9, 0, 1), GfxResult::Ok);
+    End();
+    // Vertices 3, 4, 6 are (50, 60), (60, 60), (50, 70): the left-upper half
+    // of the lower row of cells.
+    EXPECT_TRUE(RgbNear(Pixel(52, 62), 0xFFFFFF00, 0));
+    EXPECT_TRUE(RgbNear(Pixel(52, 52), 0xFF000000, 0)) << "upper row not drawn";
+    EXPECT_TRUE(RgbNear(Pixel(58, 68), 0xFF000000, 0)) << "other half not drawn";
+    ib->Lock(0, 6, &data);
+    std::memcpy(data, indices, 6);
+    ib->Unlock();
+    Dev().SetIndices(ib, 0);
+
     // An index past the vertex buffer is refused, not read.
     const std::uint16_t bad = 9;
     ib->Lock(46, 2, &data);

@@ -26,6 +26,12 @@ class GfxWindow
             error = SDL_GetError();
             return;
         }
+        // Hold the GL library for the whole process: unloading it would take
+        // the GL driver with it, and the leak checker could then no longer
+        // name the driver's own allocations at exit (they are suppressed by
+        // library name).
+        static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+        (void)glLoaded;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -41,6 +47,7 @@ class GfxWindow
         }
         DeviceParams params;
         params.finishEachFrame = true;
+        params.waitForVsync = false;
         device = GfxDevice::Create(window, params, error);
     }
     ~GfxWindow()
@@ -48,7 +55,7 @@ class GfxWindow
         device.reset();
         if (window != nullptr)
             SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // SDL's video and GL library stay loaded (see the constructor).
     }
 
     SDL_Window* window = nullptr;

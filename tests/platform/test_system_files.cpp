@@ -168,7 +168,8 @@ TEST(SystemFiles, LooseFilesAreFoundWithBackslashesAndAnyCase)
         {root + "\\data\\textures\\ball.png", root + "/Data/Textures/Ball.PNG"},
         {root + "/DATA/TEXTURES/OTHER.PNG", root + "/Data/textures/other.png"},
         {root + "\\levels\\\\LEVEL1.MAP", root + "/Levels/level1.map"},
-        {root + "\\levels\\..\\Data\\textures", root + "/Levels/../Data/textures"},
+        {root + "\\levels\\..\\Data\\textures", root + "/Data/textures"},
+        {root + "\\none\\..\\levels\\.\\level1.map", root + "/Levels/level1.map"},
         {root + "\\levels\\level2.map", ""},
         {root + "\\nothing\\level1.map", ""},
     };

@@ -178,3 +178,19 @@ TEST_F(EngineTest, ProcessEndHookAndWaitTargets)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(EngineTest, SelfStartingProcessesCannotStallAPass)
+{
+    // Each new process is stepped in the pass that started it; a chain of
+    // them is cut after a bound so that Run returns.
+    Engine().LoadSource("function main { process main; }");
+    Engine().PostCall("main", nullptr, {});
+    Engine().Run(false, 0);
+    EXPECT_GT(Engine().GetProcessCount(), 1000);
+    EXPECT_TRUE(Engine().KillAllProcesses());
+}
+
+} // namespace

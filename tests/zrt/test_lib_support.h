@@ -33,12 +33,17 @@ class CMessageLog : public CErrorHandler
     std::vector<std::string>* m_texts;
 };
 
-// Installs a CMessageLog for its lifetime.
+// Installs a CMessageLog for its lifetime on a fresh run-time, which it
+// destroys at the end so that no test leaves state for the next one.
 class ReportedMessages
 {
   public:
-    ReportedMessages() { CZrtEngine::Instance().SetErrorMessageHandler(new CMessageLog(&texts)); }
-    ~ReportedMessages() { CZrtEngine::Instance().SetErrorMessageHandler(nullptr); }
+    ReportedMessages()
+    {
+        CZrtEngine::DestroyInstance();
+        CZrtEngine::Instance().SetErrorMessageHandler(new CMessageLog(&texts));
+    }
+    ~ReportedMessages() { CZrtEngine::DestroyInstance(); }
     // The texts so far, joined by " | "; emptied.
     std::string Take()
     {

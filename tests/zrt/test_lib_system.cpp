@@ -17,7 +17,6 @@ class LibSystem : public ::testing::Test
         return CallWith(*function, args, m_log);
     }
 
-    CZrtEngine& m_engine = CZrtEngine::Instance();
     std::vector<std::unique_ptr<CSystemFunction>> m_set = CreateSystemFunctions();
     ReportedMessages m_log;
 };
@@ -53,7 +52,7 @@ TEST_F(LibSystem, MissingArguments)
 
 TEST_F(LibSystem, GlobalVariables)
 {
-    CVariableMap& globals = m_engine.Globals();
+    CVariableMap& globals = CZrtEngine::Instance().Globals();
     globals.Remove("libsys_g");
     EXPECT_EQ(Call("addglvar", {std::string("libsys_g")}).result, "int 1");
     ASSERT_NE(globals.Find("libsys_g"), nullptr);
@@ -73,15 +72,16 @@ TEST_F(LibSystem, GlobalVariables)
 TEST_F(LibSystem, ProcessGroup)
 {
     EXPECT_EQ(Call("nextprocessgroup", {7}).result, "void");
-    EXPECT_EQ(m_engine.GetProcessGroup(), 7);
+    EXPECT_EQ(CZrtEngine::Instance().GetProcessGroup(), 7);
     EXPECT_EQ(Call("getnextprocessgroup", {}).result, "int 7");
-    m_engine.SetProcessGroup(0);
+    CZrtEngine::Instance().SetProcessGroup(0);
     EXPECT_EQ(Call("getnextprocessgroup", {}).result, "int 0");
 }
 
 TEST_F(LibSystem, FunctionText)
 {
-    ASSERT_TRUE(m_engine.LoadSource("function libsys_f(a, b) { x = a + b; s = \"q\"; }"));
+    ASSERT_TRUE(
+        CZrtEngine::Instance().LoadSource("function libsys_f(a, b) { x = a + b; s = \"q\"; }"));
     EXPECT_EQ(Call("getfunctiontext", {std::string("libsys_f")}).result,
               "string 'x = a + b ; s = \"q\" ; '");
     EXPECT_EQ(Call("getfunctiontext", {std::string("libsys_none")}).result, "string ''");

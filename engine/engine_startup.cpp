@@ -5,6 +5,7 @@
 #include "engine/declarations.h"
 #include "engine/device_resources.h"
 #include "engine/digit_font.h"
+#include "engine/error_handlers.h"
 #include "engine/file_system.h"
 #include "engine/font_manager.h"
 #include "engine/game_state.h"
@@ -62,13 +63,6 @@ std::string Ini(const std::string& path, const char* section, const char* key, c
 bool IniOn(const std::string& path, const char* section, const char* key, const char* def)
 {
     return EqualsNoCase(Ini(path, section, key, def), "true");
-}
-
-// The run-time's error messages and dumps go to "dump.txt" through the
-// log's two handlers.
-void InstallScriptErrorHandlers(CZrtEngine& zrt)
-{
-    (void)zrt;
 }
 
 } // namespace
@@ -150,7 +144,9 @@ bool CEngine::Init()
     CZrtEngine& zrt = CZrtEngine::CreateInstance();
     if (!SetGetTimeFunc(&GetScriptTime))
         LogPrintf("ZRT: Cannot set GetTimeFunc");
-    InstallScriptErrorHandlers(zrt);
+    zrt.SetErrorMessageHandler(new CFileErrorMessageHandler);
+    if (!zrt.SetErrorDumpHandler(new CFileErrorDumpHandler))
+        LogPrintf("ZRT: Cannot set ErrorDumpHandler");
 
     // 9. The five function sets, never replacing a name.
     CFunctionSet::CreateMathInstance()->RegisterMathFunctions(false);
@@ -227,6 +223,10 @@ bool CEngine::Shutdown()
     // 1.
     LogPrintf(": Shutdown...");
     LogPrintf("FREE MEMORY: %i", static_cast<int>(m_device->GetAvailableTextureMem()));
+
+    // A quit during loading: the loading thread ends first (it reads files
+    // and makes the front end, which must not happen after what follows).
+    StopLoadingThread();
 
     // 2. The worker threads stop before any lock is taken: a physics batch
     // or a script step may be waiting for the scene lock.

@@ -63,6 +63,8 @@ set -e
 [ "$second" -eq 0 ] || fail "the second start ended with $second"
 
 wait_log "Loaded: " 60
+# The front end's first frame makes the audio manager: loading has ended.
+wait_log "Creating AudioManager" 30
 
 window=$(xdotool search --name "Tessarine Omnivar" | head -1)
 [ -n "$window" ] || fail "no window named Tessarine Omnivar"

@@ -85,6 +85,8 @@ bool CEngine::CreateMainWindow()
         return false;
     }
     LogPrintf("+ Create window");
+    std::vector<std::uint32_t> icon = WindowIcon(32);
+    m_window->SetIcon(icon.data(), 32, 32);
     m_window->ShowSystemCursor(false);
     return true;
 }

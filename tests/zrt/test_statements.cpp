@@ -88,6 +88,7 @@ TEST_F(StatementsTest, ControlFlow)
         {"no else if", "if (0) { } else if (1) { }", {}, {"invalid token at end of iteration: if"}},
         {"unknown keyword", "else { }", {}, {"unknown keyword: else :)"}},
         {"shared needs a type", "shared x;", {}, {"awaiting type keyword after \"shared\"!"}},
+        {"repeated shared", "shared shared int s = 2; rec(s);", {"int:2"}, {}},
         {"declaration needs a name", "float 5;", {}, {"awaiting a name after float!"}},
         {"void takes no initialiser", "void v = 1;", {}, {"invalid token at end of iteration: ="}},
         {"declaration list",

@@ -3,6 +3,8 @@
 #include "engine/engine.h"
 #include "log_capture.h"
 #include "platform/gfx_device.h"
+// Holds the GL libraries for the whole process, so leak reports keep names.
+#include "tests/platform/window_test_support.h"
 
 #include <gtest/gtest.h>
 

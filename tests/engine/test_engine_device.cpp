@@ -1,6 +1,7 @@
 // The engine's device on the offscreen driver: colour-depth changes and the
 // lost-device cycle that ends in a reset.
 #include "engine/engine.h"
+#include "engine/settings.h"
 #include "engine/timer.h"
 #include "log_capture.h"
 #include "platform/gfx_device.h"
@@ -97,6 +98,35 @@ TEST(EngineDevice, PauseAndResumeHappenOnceEachWhateverTheActivations)
     std::vector<std::string> texts = log.Texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "PAUSE"), 2);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "RESUME"), 2);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(EngineDevice, SwitchingControllersOnTwiceListsEachOnce)
+{
+    engine_test::LogCapture log;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 32, 1);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.CreateMainWindow());
+        CSettings::Instance().useJoystick = true;
+        ASSERT_TRUE(engine.CreateInputDevices());
+        ASSERT_EQ(engine.GameDevices().size(), 1u);
+        // Listing again used to append: every controller twice, moving the
+        // board twice as fast.
+        engine.UseGameDevices(true);
+        EXPECT_EQ(engine.GameDevices().size(), 1u);
+        engine.UseGameDevices(false);
+        EXPECT_TRUE(engine.GameDevices().empty());
+        EXPECT_FALSE(CSettings::Instance().useJoystick);
+    }
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 } // namespace

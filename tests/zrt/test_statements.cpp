@@ -137,7 +137,7 @@ TEST_F(StatementsTest, ErrorDumpLayout)
 
 TEST_F(StatementsTest, Nesting)
 {
-    // F11: deep expressions and deep calls report instead of overflowing.
+    // Deep expressions and deep calls report instead of overflowing.
     RunBody("rec(" + std::string(3000, '(') + "1" + std::string(3000, ')') + ");");
     EXPECT_EQ(messages.front(), "expression nesting too deep!");
     messages.clear();

@@ -13,38 +13,6 @@
 namespace
 {
 
-// What belongs to the thread that executes: the context stack (0 idle,
-// 1 inside Run, 2 inside RunText), the errors collected during the current
-// step, the kill flag of exit, the time stamp of the pass and the top-level
-// process being stepped.
-struct ThreadState {
-    static constexpr int kContexts = 16;
-    // Only whether errors were collected in the current step matters, so
-    // they are counted; the texts went to the message handler.
-    int context[kContexts]; // [0] is 0 (idle); deeper levels past the last share it
-    int depth;
-    int errors;
-    bool kill;
-    int timeStamp;
-    CExecutable* current;
-
-    int Top() const { return context[depth < kContexts ? depth : kContexts - 1]; }
-    void Push(int c)
-    {
-        ++depth;
-        if (depth < kContexts)
-            context[depth] = c;
-    }
-    void Pop()
-    {
-        if (depth > 0)
-            --depth;
-    }
-};
-// Plain data: no constructor to run on each thread-local access.
-constinit thread_local ThreadState t_state{};
-
-std::atomic<CZrtEngine*> g_engine{nullptr};
 std::mutex g_engineCreate;
 std::atomic<bool> g_destroying{false};
 
@@ -66,12 +34,17 @@ std::atomic<GetTimeFunc> g_clock{DefaultClock};
 
 } // namespace
 
+// Plain data: no constructor to run on each thread-local access.
+constinit thread_local CZrtThreadState t_zrtThread{};
+
 // ---- singleton ----
+
+std::atomic<CZrtEngine*> CZrtEngine::s_instance{nullptr};
 
 CZrtEngine& CZrtEngine::CreateInstance()
 {
     std::lock_guard<std::mutex> lock(g_engineCreate);
-    if (CZrtEngine* e = g_engine.load())
+    if (CZrtEngine* e = CZrtEngine::s_instance.load())
         return *e;
     static bool registered = false;
     if (!registered) {
@@ -79,26 +52,19 @@ CZrtEngine& CZrtEngine::CreateInstance()
         std::atexit(DestroyInstance);
     }
     auto* e = new CZrtEngine;
-    g_engine.store(e);
+    CZrtEngine::s_instance.store(e);
     return *e;
-}
-
-CZrtEngine& CZrtEngine::Instance()
-{
-    if (CZrtEngine* e = g_engine.load())
-        return *e;
-    return CreateInstance();
 }
 
 void CZrtEngine::DestroyInstance()
 {
     std::lock_guard<std::mutex> lock(g_engineCreate);
-    CZrtEngine* e = g_engine.load();
+    CZrtEngine* e = CZrtEngine::s_instance.load();
     if (!e)
         return;
     g_destroying = true;
     delete e;
-    g_engine.store(nullptr);
+    CZrtEngine::s_instance.store(nullptr);
     g_destroying = false;
 }
 
@@ -108,13 +74,13 @@ CZrtEngine::~CZrtEngine()
 {
     while (!m_systemFunctions.empty())
         m_systemFunctions.pop_back();
-    t_state.depth = 0;
+    t_zrtThread.depth = 0;
     KillAllProcesses();
     m_messageHandler.reset();
     m_dumpHandler.reset();
     m_hasDumpHandler = false;
     m_globals.Clear();
-    t_state.errors = 0;
+    t_zrtThread.errors = 0;
     m_queue.clear();
     m_processes.clear();
     m_functions.clear();
@@ -122,32 +88,11 @@ CZrtEngine::~CZrtEngine()
 
 // ---- per-thread state ----
 
-bool CZrtEngine::IsExecuting() const
-{
-    return t_state.Top() != 0;
-}
-bool CZrtEngine::ErrorsCollected() const
-{
-    return t_state.errors != 0;
-}
-int CZrtEngine::TimeStamp() const
-{
-    return t_state.timeStamp;
-}
-bool CZrtEngine::KillRequested() const
-{
-    return t_state.kill;
-}
-CExecutable* CZrtEngine::CurrentProcess() const
-{
-    return t_state.current;
-}
-
 bool CZrtEngine::Exit()
 {
     if (!IsExecuting())
         return false;
-    t_state.kill = true;
+    t_zrtThread.kill = true;
     return true;
 }
 
@@ -156,7 +101,7 @@ bool CZrtEngine::Exit()
 bool CZrtEngine::OnError(const std::string& text, int)
 {
     if (IsExecuting())
-        ++t_state.errors;
+        ++t_zrtThread.errors;
     std::lock_guard<std::mutex> lock(m_handlerLock);
     if (m_messageHandler)
         m_messageHandler->Report(text);
@@ -382,7 +327,7 @@ bool CZrtEngine::Run(bool loop, int budget)
     }
     const int deadline = budget != 0 ? CallGetTimeFunc() + budget : 0;
     m_break.store(false, std::memory_order_relaxed);
-    ThreadState& ts = t_state;
+    CZrtThreadState& ts = t_zrtThread;
     ts.Push(1);
     if (loop)
         m_tableDirty = true;
@@ -448,7 +393,7 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
 {
     if (text.empty())
         return true;
-    ThreadState& ts = t_state;
+    CZrtThreadState& ts = t_zrtThread;
     std::unique_ptr<CExecutable> body;
     {
         std::lock_guard<std::recursive_mutex> lock(m_processLock);

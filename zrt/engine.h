@@ -29,6 +29,35 @@ class CExecutable;
 // Milliseconds of the run-time's clock.
 using GetTimeFunc = int (*)();
 
+// What belongs to the thread that executes: the context stack (0 idle,
+// 1 inside Run, 2 inside RunText), the number of errors collected during the
+// current step (only whether there were any is read; the texts went to the
+// message handler), the kill flag of exit, the time stamp of the pass and the
+// top-level process being stepped.
+struct CZrtThreadState {
+    static constexpr int kContexts = 16;
+    int context[kContexts]; // [0] is 0 (idle); levels past the last share it
+    int depth;
+    int errors;
+    bool kill;
+    int timeStamp;
+    CExecutable* current;
+
+    int Top() const { return context[depth < kContexts ? depth : kContexts - 1]; }
+    void Push(int c)
+    {
+        ++depth;
+        if (depth < kContexts)
+            context[depth] = c;
+    }
+    void Pop()
+    {
+        if (depth > 0)
+            --depth;
+    }
+};
+extern constinit thread_local CZrtThreadState t_zrtThread;
+
 struct CQueuedCall {
     std::string name;
     std::unique_ptr<CCompletionCallback> callback;
@@ -39,7 +68,12 @@ class CZrtEngine
 {
   public:
     static CZrtEngine& CreateInstance();
-    static CZrtEngine& Instance();
+    static CZrtEngine& Instance()
+    {
+        if (CZrtEngine* e = s_instance.load(std::memory_order_acquire))
+            return *e;
+        return CreateInstance();
+    }
     static void DestroyInstance();
 
     // One pass, or passes until no process is left or a break was asked for
@@ -103,13 +137,13 @@ class CZrtEngine
         m_processEnd = std::move(hook);
     }
     // The top-level process whose step runs on this thread, or null.
-    CExecutable* CurrentProcess() const;
+    CExecutable* CurrentProcess() const { return t_zrtThread.current; }
 
     // Per-thread executing state.
-    bool IsExecuting() const;
-    bool ErrorsCollected() const;
-    int TimeStamp() const;
-    bool KillRequested() const;
+    bool IsExecuting() const { return t_zrtThread.Top() != 0; }
+    bool ErrorsCollected() const { return t_zrtThread.errors != 0; }
+    int TimeStamp() const { return t_zrtThread.timeStamp; }
+    bool KillRequested() const { return t_zrtThread.kill; }
     std::recursive_mutex& ProcessLock() { return m_processLock; }
 
     // Used by the process statement.
@@ -158,6 +192,7 @@ class CZrtEngine
     uint64_t m_statements = 0;
     bool m_passSleep = true;
     std::function<void(CExecutable*)> m_processEnd;
+    static std::atomic<CZrtEngine*> s_instance;
 };
 
 // printf-style error report into the run-time's sink (at most 511

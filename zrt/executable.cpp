@@ -141,9 +141,12 @@ CVariable* CExecutable::Params()
 
 CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
 {
-    CVariable* v = m_scope->Find(name);
-    if (v && (!sharedOnly || v->IsShared()))
-        return v;
+    // A body without shared locals cannot answer a lookup from below.
+    if (!sharedOnly || m_sharedLocals != 0) {
+        CVariable* v = m_scope->Find(name);
+        if (v && (!sharedOnly || v->IsShared()))
+            return v;
+    }
     if (m_parent)
         return m_parent->FindVariable(name, true);
     return CZrtEngine::Instance().Globals().Find(name);

@@ -127,6 +127,7 @@ class CExecutable : public CVariableScope
     int m_depth = 0;
     CVariable* m_params = nullptr;
     uint64_t m_serial;
+    int m_sharedLocals = 0; // locals declared shared
     std::list<CExecutable*>::iterator m_liveEntry;
 };
 

@@ -5,28 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-CTempPool& CTempPool::Instance()
-{
-    // Never destroyed: temporaries may still be released by objects that
-    // die at program exit.
-    static CTempPool* pool = new CTempPool;
-    return *pool;
-}
+CTempPool* const CTempPool::s_instance = new CTempPool;
 
-CVariable* CTempPool::Push()
+CVariable* CTempPool::Overflow()
 {
-    if (m_top >= kSize) {
-        ReportError("temporary pool overflow!");
-        return nullptr;
-    }
-    return &m_slots[m_top++];
-}
-
-void CTempPool::Pop()
-{
-    if (m_top == 0)
-        return;
-    m_slots[--m_top].Clear();
+    ReportError("temporary pool overflow!");
+    return nullptr;
 }
 
 namespace
@@ -34,13 +18,11 @@ namespace
 thread_local CVariable t_spare;
 }
 
-CArgRef::CArgRef() : m_var(CTempPool::Instance().Push()), m_owned(true)
+void CArgRef::MakeSpare()
 {
-    if (!m_var) {
-        m_var = &t_spare;
-        m_owned = false;
-        m_valid = false;
-    }
+    m_var = &t_spare;
+    m_owned = false;
+    m_valid = false;
 }
 
 CArgRef& CArgRef::operator=(CArgRef&& other) noexcept
@@ -54,14 +36,6 @@ CArgRef& CArgRef::operator=(CArgRef&& other) noexcept
         other.m_owned = false;
     }
     return *this;
-}
-
-CArgRef::~CArgRef()
-{
-    if (m_owned)
-        CTempPool::Instance().Pop();
-    else if (!m_valid)
-        m_var->Clear();
 }
 
 // ---- function sets ----

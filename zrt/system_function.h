@@ -39,17 +39,30 @@ class CTempPool
 {
   public:
     static constexpr size_t kSize = 1024;
-    static CTempPool& Instance();
+    static CTempPool& Instance() { return *s_instance; }
 
     // The next slot, or null (after reporting "temporary pool overflow!")
     // when all are taken.
-    CVariable* Push();
+    CVariable* Push()
+    {
+        if (m_top >= kSize)
+            return Overflow();
+        return &m_slots[m_top++];
+    }
     // Releases the top slot and clears it to void.
-    void Pop();
+    void Pop()
+    {
+        if (m_top != 0)
+            m_slots[--m_top].Clear();
+    }
     size_t Top() const { return m_top; }
 
   private:
     CTempPool() : m_slots(kSize) {}
+    static CVariable* Overflow();
+    // Made during static initialisation and never destroyed: temporaries
+    // may still be released by objects that die at program exit.
+    static CTempPool* const s_instance;
     std::vector<CVariable> m_slots;
     size_t m_top = 0;
 };
@@ -60,15 +73,26 @@ class CTempPool
 class CArgRef
 {
   public:
-    CArgRef();
-    CArgRef(CArgRef&& other) noexcept : m_var(other.m_var), m_owned(other.m_owned)
+    CArgRef() : m_var(CTempPool::Instance().Push()), m_owned(true)
+    {
+        if (!m_var)
+            MakeSpare();
+    }
+    CArgRef(CArgRef&& other) noexcept
+        : m_var(other.m_var), m_owned(other.m_owned), m_valid(other.m_valid)
     {
         other.m_owned = false;
     }
     CArgRef& operator=(CArgRef&& other) noexcept;
     CArgRef(const CArgRef&) = delete;
     CArgRef& operator=(const CArgRef&) = delete;
-    ~CArgRef();
+    ~CArgRef()
+    {
+        if (m_owned)
+            CTempPool::Instance().Pop();
+        else if (!m_valid)
+            m_var->Clear();
+    }
 
     bool Valid() const { return m_valid; }
     CVariable& Var() const { return *m_var; }
@@ -76,6 +100,8 @@ class CArgRef
     CVariable& operator*() const { return *m_var; }
 
   private:
+    void MakeSpare();
+
     CVariable* m_var;
     bool m_owned;
     bool m_valid = true;

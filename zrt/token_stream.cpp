@@ -158,7 +158,7 @@ bool CTokenStream::Recheck()
     return true;
 }
 
-CToken& CTokenStream::Next()
+CToken& CTokenStream::NextSlow()
 {
     if (m_cursor == Head())
         return s_none;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "zrt/token_list.h"
+#include "zrt/vocabulary.h"
 
 #include <string>
 
@@ -35,7 +36,19 @@ class CTokenStream
     bool SetFromText(const std::string& text);
     bool SetFromFunction(CScriptFunction& fn);
 
-    CToken& Next();
+    CToken& Next()
+    {
+        // Plain tokens move on here; macros take the long way.
+        if (m_cursor != Head() && m_cursor->type != kTokEnd) {
+            const Iterator next = std::next(m_cursor);
+            if (next != Head() &&
+                (next->type & (kTokMacroSign | kTokMacroBegin | kTokMacroEnd)) == 0) {
+                m_cursor = next;
+                return *m_cursor;
+            }
+        }
+        return NextSlow();
+    }
     CToken& Prev();
     // True only when the list has no tokens at all.
     bool AtEnd() const { return m_list->Tokens().empty(); }
@@ -54,6 +67,7 @@ class CTokenStream
 
   private:
     Iterator Head() const { return m_list->Tokens().end(); }
+    CToken& NextSlow();
     void Hold(CTokenList* list);
     // Splices the macro whose sign is under the cursor; the cursor ends on
     // the first spliced token (or on the token after the sign on failure).

@@ -165,12 +165,6 @@ bool CVariable::SetArray()
     return true;
 }
 
-void CVariable::Clear()
-{
-    if (m_value->Code() != kTypeVoid)
-        Emplace<CVoidValue>();
-}
-
 bool CVariable::Retype(int code)
 {
     if (m_value->Code() == code)

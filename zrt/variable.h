@@ -59,7 +59,11 @@ class CVariable
     bool SetRef(CVariable* target);
     bool SetArray();
     // Replaces the own value (not what a reference leads to) with void.
-    void Clear();
+    void Clear()
+    {
+        if (m_value->Code() != kTypeVoid)
+            Emplace<CVoidValue>();
+    }
     bool Retype(int code);
     void CopyValue(const CVariable& src);
     bool BinaryOp(int op, CVariable& right, CVariable& result);

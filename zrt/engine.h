@@ -81,7 +81,10 @@ class CZrtEngine
     // whose time stamp lies past start + budget.
     bool Run(bool loop, int budget);
     // Queues a call of a script function; it becomes a process at the start
-    // of the next pass. Takes ownership of callback. Any thread.
+    // of the next pass. Takes ownership of callback. Any thread. The
+    // arguments are copied on the caller's thread, so they should hold plain
+    // values (numbers, texts): copying a reference touches state that
+    // belongs to the thread executing scripts.
     bool PostCall(const std::string& name, CCompletionCallback* callback,
                   const std::vector<CVariable>& args);
     // Declares the functions of a source text; startup functions are posted

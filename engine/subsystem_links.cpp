@@ -1,0 +1,7 @@
+#include "engine/subsystem_links.h"
+
+CSubsystemLinks& SubsystemLinks()
+{
+    static CSubsystemLinks links;
+    return links;
+}

@@ -1,0 +1,50 @@
+// Calls the engine makes into the subsystems above it: the world and its
+// physics thread, the prototypes, the effects' shared machinery, the
+// software cursor and the save file. The engine sits below them, so it
+// reaches them through this table, which the program fills at start-up with
+// the real operations. Until a subsystem exists its entries keep the interim
+// bodies defined here (marked below), the least that keeps start-up and
+// shutdown in order.
+#pragma once
+
+struct CSubsystemLinks {
+    // CPhysicsController (physics thread holder). Interim: no physics thread
+    // exists, so it is never running and suspending it has nothing to wait for.
+    bool (*physicsThreadActive)() = [] { return false; };
+    void (*physicsSuspend)() = [] {};
+    int (*physicsActivate)() = [] { return 0; };
+
+    // CWorld::Clear. Interim: no world, nothing to clear.
+    void (*worldClear)() = [] {};
+
+    // FreePrototypes (bricks, then boards, then balls). Interim: none exist.
+    void (*freePrototypes)() = [] {};
+
+    // CreateParticleSystems, SetParticleTextures, DestroyParticleSystems and
+    // the laser effect's shared buffers around a device reset. Interim: no
+    // particle system or laser exists yet.
+    void (*createParticleSystems)() = [] {};
+    void (*setParticleTextures)() = [] {};
+    void (*destroyParticleSystems)() = [] {};
+    void (*releaseLaserBuffers)() = [] {};
+    void (*createLaserBuffers)() = [] {};
+
+    // CCursor: delete its texture at shutdown. Interim: no cursor.
+    void (*deleteCursorTexture)() = [] {};
+
+    // CSaveFile: made with the device (it reads the file), then
+    // ApplySettings, ReadEpisodes and Init on the loading thread, and
+    // SaveOnExit at shutdown. Interim: no save file is read or written.
+    void (*createSaveFile)() = [] {};
+    void (*saveFileApplySettings)() = [] {};
+    void (*saveFileReadEpisodes)() = [] {};
+    void (*saveFileInit)() = [] {};
+    void (*saveFileSaveOnExit)() = [] {};
+
+    // Registers the game's script functions (the fifth function set).
+    // Interim: the game's script functions do not exist yet.
+    void (*registerGameFunctions)() = [] {};
+};
+
+// The one table; fill it before CEngine::Init.
+CSubsystemLinks& SubsystemLinks();

@@ -1,0 +1,7 @@
+#include "engine/texture_manager.h"
+
+CTextureManager& CTextureManager::Instance()
+{
+    static CTextureManager manager;
+    return manager;
+}

@@ -1,0 +1,7 @@
+#include "engine/visual_manager.h"
+
+CVisualManager& CVisualManager::Instance()
+{
+    static CVisualManager manager;
+    return manager;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# e2e_tessarine.sh <tessarine binary> <work folder>
+# Starts the program in a folder made here, under Xvfb with a window manager
+# (minimising needs one), and checks the loading screen, a second start, the
+# device reset after minimise and restore, and the shutdown after the window
+# is closed.
+set -euo pipefail
+binary=$(readlink -f "$1")
+work=$2
+here=$(dirname "$(readlink -f "$0")")
+
+rm -rf "$work"
+mkdir -p "$work/data"
+data="$work/data"
+
+cat > "$data/game.ini" <<'INI'
+[init]
+usejoystick=false
+[log]
+Work=true
+ImmedWrite=true
+INI
+
+# Two pictures of plain colours, so the screenshot can be checked exactly.
+convert -size 1024x768 xc:'rgb(40,120,200)' "$data/intro_image.png"
+convert -size 526x142 xc:'rgb(230,160,40)' "$data/intro_bar.png"
+
+cat > "$data/pre_start" <<'DECL'
+// The loading screen's pictures.
+def_tex
+    name intro_image_tex
+    file intro_image.png
+    center 0 0
+end_tex
+def_tex
+    name intro_tessarine_tex
+    file intro_bar.png
+    center 0 0
+end_tex
+DECL
+
+# "start" keeps loading for a few seconds: its script's main sleeps, and the
+# declaration waits until main has run.
+cat > "$data/start" <<'DECL'
+zrt_entry slow_start.zrt
+DECL
+cat > "$data/slow_start.zrt" <<'ZRT'
+function main
+{
+    sleep 4000;
+}
+function Logos_Run
+{
+}
+ZRT
+
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+unset SDL_VIDEODRIVER
+exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$here/e2e_tessarine_session.sh" "$binary" "$work"

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The part of the end-to-end test that runs inside the X session.
+set -euo pipefail
+binary=$1
+work=$2
+data="$work/data"
+log="$data/log.txt"
+
+fail() {
+    echo "e2e: FAIL: $*" >&2
+    [ -f "$log" ] && { echo "--- log.txt" >&2; cat "$log" >&2; }
+    [ -f "$work/stderr.txt" ] && { echo "--- stderr" >&2; tail -50 "$work/stderr.txt" >&2; }
+    [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null || true
+    exit 1
+}
+
+# Waits up to $2 seconds for the text $1 in log.txt.
+wait_log() {
+    for _ in $(seq 1 $(($2 * 10))); do
+        grep -qF -- "$1" "$log" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
+        sleep 0.1
+    done
+    fail "no \"$1\" in log.txt within $2 s"
+}
+
+# The pixel at (x, y) of a screenshot as "r,g,b".
+pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null || true' EXIT
+sleep 1
+
+# SDL unloads the GL libraries when its window closes; a leak the driver
+# keeps would then be reported from an unknown module, which the leak
+# suppressions (by library name) cannot match. Preloading keeps them loaded.
+gl_libs="libEGL.so.1:libGL.so.1:libEGL_mesa.so.0:libGLX_mesa.so.0:libglapi.so.0"
+gl_libs="$gl_libs:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
+run_env=(env LD_PRELOAD="$gl_libs" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0")
+
+cd "$data"
+"${run_env[@]}" "$binary" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+pid=$!
+
+# The loading screen: "start" sleeps 4 s, so it stays up meanwhile.
+wait_log "+ Engine init OK" 60
+sleep 1.5
+import -window root "$work/loading.png"
+bg=$(pixel "$work/loading.png" 100 100)
+[ "$bg" = "40,120,200" ] || fail "loading screen background at (100,100) is $bg"
+# No load total was set, so nothing of the bar shows.
+bar=$(pixel "$work/loading.png" 300 350)
+[ "$bar" = "40,120,200" ] || fail "loading bar area at (300,350) is $bar"
+
+# A second start asks the first to come to the front and ends with 0.
+set +e
+"${run_env[@]}" timeout 20 "$binary" >"$work/second.txt" 2>&1
+second=$?
+set -e
+[ "$second" -eq 0 ] || fail "the second start ended with $second"
+
+wait_log "Loaded: " 60
+# The front end's first frame makes the audio manager: loading has ended.
+wait_log "Creating AudioManager" 30
+
+window=$(xdotool search --name "Tessarine Omnivar" | head -1)
+[ -n "$window" ] || fail "no window named Tessarine Omnivar"
+
+# Minimising loses the device; restoring it makes the engine reset it.
+xdotool windowminimize "$window"
+wait_log "PAUSE" 20
+sleep 0.5
+xdotool windowactivate "$window" 2>/dev/null || xdotool windowmap "$window"
+wait_log "RESUME" 20
+wait_log "Reset ok" 20
+
+# Closing the window (the window manager's Alt+F4) ends the program in
+# order. The key goes to the focused window, so it is tried again while a
+# slow (sanitizer) build has not taken the focus yet.
+for _ in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    sleep 0.5
+    xdotool key alt+F4
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null || break
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after the window was closed"
+set +e
+wait "$pid"
+code=$?
+set -e
+[ "$code" -eq 0 ] || fail "the program ended with $code"
+
+expected=(
+    ": Shutdown..."
+    ": Releasing Game Devices"
+    ": Releasing Keyboard"
+    ": Releasing DIDevice8"
+    ": Releasing DirectInput8"
+    ": Releasing D3DXSprite"
+    ": Releasing D3DDevice"
+    ": Releasing D3D"
+    ": Shutdown complete"
+)
+last=0
+for text in "${expected[@]}"; do
+    # The first line that ends in exactly this text.
+    line=$(awk -v t=":   $text" 'substr($0, length($0) - length(t) + 1) == t { print NR; exit }' "$log")
+    [ -n "$line" ] || fail "no \"$text\" in log.txt"
+    [ "$line" -gt "$last" ] || fail "\"$text\" out of order"
+    last=$line
+done
+if grep -q "WARNING: ThreadSanitizer" "$work/stderr.txt"; then
+    fail "ThreadSanitizer reported"
+fi
+echo "e2e: ok"

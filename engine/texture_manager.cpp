@@ -126,11 +126,23 @@ CTextureEntry* CTextureManager::LoadTexture(const std::string& file, int groups,
     entry->m_width = read.width;
     entry->m_height = read.height;
     entry->m_groups |= groups;
-    LogPrintf(": Created texture %s", file.c_str());
     CTextureEntry* out = entry.get();
+    const bool now = (groups & m_activeGroups.load()) != 0 || video;
     m_entries.push_back(std::move(entry));
-    if ((groups & m_activeGroups.load()) != 0 || video)
-        CreateDeviceTexture(out, data.get());
+    // The whole picture is decoded now even when its image is made later: a
+    // broken or cut file is left out here, where its declaration reports it,
+    // instead of failing at some later draw.
+    // Without a device (before start-up has made it) the image waits for
+    // its first use.
+    if (Engine().Device()) {
+        if (!CreateDeviceTexture(out, data.get())) {
+            m_entries.pop_back();
+            return nullptr;
+        }
+        if (!now)
+            Release(*out);
+    }
+    LogPrintf(": Created texture %s", file.c_str());
     if (info)
         *info = read;
     return out;

@@ -139,10 +139,15 @@ void VisualText::SetText(const std::string& text, bool smooth, const int* size)
         targetWidth = width;
         targetHeight = height;
         target = textures.CreateBlankTexture(targetWidth, targetHeight, 0);
-        // The old picture and its sizes stay: a larger rectangle over the old,
-        // smaller texture would draw beyond it.
+        // The old picture and its sizes stay when no texture of the text's
+        // size can be had (the device may also give less than was asked): a
+        // rectangle larger than its texture would draw beyond it.
         if (!target)
             return;
+        if (targetWidth < width || targetHeight < height) {
+            textures.RemoveEntry(target);
+            return;
+        }
     }
     auto dropNew = [&] {
         if (made)

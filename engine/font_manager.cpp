@@ -7,6 +7,7 @@
 #include "platform/font_registry.h"
 
 #include <atomic>
+#include <optional>
 
 namespace
 {
@@ -52,7 +53,11 @@ CFontManager::~CFontManager()
 bool CFontManager::TryAdd(const std::string& path)
 {
     // Content names files with '\' and in any case: find the file they mean.
-    const std::optional<std::string> found = platform::FindLooseFile(path);
+    // A relative path starts from the game's folder (the working directory
+    // the game runs in).
+    const bool relative = !path.empty() && path[0] != '/';
+    const std::optional<std::string> found =
+        platform::FindLooseFile(relative ? g_fileSystem.GetBaseDir() + path : path);
     if (!found || !platform::AddFontFile(*found))
         return false;
     LogPrintf("+ Added font \"%s\"", path.c_str());

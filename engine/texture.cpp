@@ -194,7 +194,7 @@ bool CTexture::Draw(int x, int y, float rotation, const platform::Vec2* scale, s
     const platform::Vec2 centre{cx, cy};
     const platform::Vec2 position{static_cast<float>(x) - cx, static_cast<float>(y) - cy};
 
-    if (m_trail && m_animated && !m_stopped && !m_inRepeatDelay && !source) {
+    if (m_trail && m_animated && !m_stopped && !m_inRepeatDelay) {
         const int previous = m_currentFrame == 0 ? m_frames - 1 : m_currentFrame - 1;
         const platform::Rect last{previous * m_frameWidth, 0,
                                   previous * m_frameWidth + m_frameWidth, m_height};

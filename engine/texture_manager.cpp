@@ -175,6 +175,8 @@ bool CTextureManager::CreateDeviceTexture(CTextureEntry* entry, const CMemoryFil
         LogPrintf("! Cannot create texture");
         if (const char* text = FailureText(r))
             LogPrintf("%s", text);
+        if (!message.empty())
+            LogPrintf("- %s: %s", entry->m_file.c_str(), message.c_str());
         return false;
     }
     entry->m_texture = texture;
@@ -186,9 +188,9 @@ bool CTextureManager::CreateDeviceTexture(CTextureEntry* entry, const CMemoryFil
 
 void CTextureManager::SetActiveGroups(int mask)
 {
+    CScopedLock lock(m_lock);
     if (mask == m_activeGroups.load())
         return;
-    CScopedLock lock(m_lock);
     m_activeGroups = mask;
     for (auto& entry : m_entries) {
         const int groups = entry->m_groups.load();

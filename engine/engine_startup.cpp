@@ -5,6 +5,7 @@
 #include "engine/declarations.h"
 #include "engine/device_resources.h"
 #include "engine/digit_font.h"
+#include "engine/error_handlers.h"
 #include "engine/file_system.h"
 #include "engine/font_manager.h"
 #include "engine/game_state.h"
@@ -64,11 +65,23 @@ bool IniOn(const std::string& path, const char* section, const char* key, const 
     return EqualsNoCase(Ini(path, section, key, def), "true");
 }
 
-// The run-time's error messages and dumps go to "dump.txt" through the
-// log's two handlers.
-void InstallScriptErrorHandlers(CZrtEngine& zrt)
+// The window's icon, drawn here: a ball above a board on a dark tile.
+std::vector<std::uint32_t> WindowIcon(int size)
 {
-    (void)zrt;
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(size) * size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            std::uint32_t c = 0xFF1A1030u; // the tile
+            int dx = x - size / 2, dy = y - size * 2 / 5;
+            if (dx * dx + dy * dy <= (size / 5) * (size / 5))
+                c = 0xFFE8ECF4u; // the ball
+            else if (y >= size * 3 / 4 && y < size * 3 / 4 + size / 8 && x >= size / 5 &&
+                     x < size * 4 / 5)
+                c = 0xFFF0A030u; // the board
+            px[static_cast<std::size_t>(y) * size + x] = c;
+        }
+    }
+    return px;
 }
 
 } // namespace
@@ -91,6 +104,8 @@ bool CEngine::CreateMainWindow()
         return false;
     }
     LogPrintf("+ Create window");
+    std::vector<std::uint32_t> icon = WindowIcon(32);
+    m_window->SetIcon(icon.data(), 32, 32);
     m_window->ShowSystemCursor(false);
     return true;
 }
@@ -150,7 +165,9 @@ bool CEngine::Init()
     CZrtEngine& zrt = CZrtEngine::CreateInstance();
     if (!SetGetTimeFunc(&GetScriptTime))
         LogPrintf("ZRT: Cannot set GetTimeFunc");
-    InstallScriptErrorHandlers(zrt);
+    zrt.SetErrorMessageHandler(new CFileErrorMessageHandler);
+    if (!zrt.SetErrorDumpHandler(new CFileErrorDumpHandler))
+        LogPrintf("ZRT: Cannot set ErrorDumpHandler");
 
     // 9. The five function sets, never replacing a name.
     CFunctionSet::CreateMathInstance()->RegisterMathFunctions(false);
@@ -227,6 +244,10 @@ bool CEngine::Shutdown()
     // 1.
     LogPrintf(": Shutdown...");
     LogPrintf("FREE MEMORY: %i", static_cast<int>(m_device->GetAvailableTextureMem()));
+
+    // A quit during loading: the loading thread ends first (it reads files
+    // and makes the front end, which must not happen after what follows).
+    StopLoadingThread();
 
     // 2. The worker threads stop before any lock is taken: a physics batch
     // or a script step may be waiting for the scene lock.

@@ -15,10 +15,22 @@
 #include "platform/clock.h"
 #include "platform/thread.h"
 
+#include <atomic>
+
 namespace
 {
 
 constexpr double kFadeMs = 200.0;
+
+// Set by StopLoadingThread; the thread's steps look at it.
+std::atomic<bool> g_stopLoading{false};
+// Set while the thread's body runs.
+std::atomic<bool> g_loadingRunning{false};
+
+struct RunningMark {
+    RunningMark() { g_loadingRunning = true; }
+    ~RunningMark() { g_loadingRunning = false; }
+};
 
 // Fades the loading screen over kFadeMs of the application timer. The loop
 // gives up the processor between updates so that the main thread, which
@@ -26,7 +38,9 @@ constexpr double kFadeMs = 200.0;
 template <typename Alpha> void Fade(Alpha alphaAt, int finalAlpha)
 {
     double start = g_applicationTimer.GetTime();
-    for (;;) {
+    // The application timer stands still while the program is paused, and
+    // so does the fade; a stop request ends it.
+    while (!g_stopLoading.load()) {
         double elapsed = g_applicationTimer.GetTime() - start;
         if (elapsed >= kFadeMs)
             break;
@@ -40,6 +54,7 @@ template <typename Alpha> void Fade(Alpha alphaAt, int finalAlpha)
 
 void LoadingThreadProc()
 {
+    RunningMark running;
     CTextureManager::Instance().SetActiveGroups(1);
     Fade([](double t) { return FadeInAlpha(t, kFadeMs); }, 255);
 
@@ -60,6 +75,8 @@ void LoadingThreadProc()
 
     Fade([](double t) { return FadeOutAlpha(t, kFadeMs); }, 0);
     g_fileSystem.FreePreloads();
+    if (g_stopLoading.load())
+        return; // shutting down: no front end to install
 
     // The front end suspends the script thread while it starts. A script
     // step may be waiting for the scene lock, so the suspension is made here,
@@ -74,12 +91,22 @@ void LoadingThreadProc()
     CScriptThread::Instance().Activate();
 }
 
+void StopLoadingThread()
+{
+    g_stopLoading = true;
+    while (g_loadingRunning.load())
+        platform::SleepMs(10);
+}
+
 void StartLoadingThread()
 {
+    g_stopLoading = false;
+    g_loadingRunning = true; // before the thread runs, so a stop waits for it
     platform::Thread thread;
     if (!thread.Start(&LoadingThreadProc)) {
         // Load on this thread instead: no loading screen, but the game starts.
         LogPrintf("! Cannot start the loading thread");
+        g_loadingRunning = false;
         LoadingThreadProc();
         return;
     }

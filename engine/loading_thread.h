@@ -7,3 +7,8 @@ void StartLoadingThread();
 
 // The thread's body, also callable directly by tests.
 void LoadingThreadProc();
+
+// Shutdown: asks a loading thread that still runs to stop at its next step
+// (a fade ends at once, the front end is not installed) and waits until it
+// has ended. Reading "start" is not interrupted; its script wait is bounded.
+void StopLoadingThread();

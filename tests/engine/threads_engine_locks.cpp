@@ -5,6 +5,7 @@
 #include "engine/game_state.h"
 #include "engine/loading_thread.h"
 #include "engine/script_thread.h"
+#include "engine/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 #include <cstdlib>
 #include <thread>
 
-namespace {
+namespace
+{
 
 std::atomic<int> g_lockedSteps{0};
 
@@ -83,4 +85,41 @@ TEST(EngineLocks, FrontEndInstallsWhileAScriptStepWaitsForTheSceneLock)
     SetGameState(nullptr);
 }
 
-}  // namespace
+} // namespace
+
+namespace
+{
+
+std::atomic<int> g_frontEndsMade{0};
+
+CGameState* CountingFrontEnd()
+{
+    ++g_frontEndsMade;
+    return new CGameState;
+}
+
+TEST(EngineLocks, ShutdownDuringAPausedLoadStopsTheLoadingThread)
+{
+    // Paused: the application timer stands still, and with it the fades.
+    g_applicationTimer.Start();
+    g_applicationTimer.Suspend();
+    Engine().SetFrontEndFactory(&CountingFrontEnd);
+    StartLoadingThread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        StopLoadingThread();
+        stopped = true;
+    });
+    for (int i = 0; i < 10000 && !stopped.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!stopped.load()) {
+        std::fprintf(stderr, "the loading thread never ended\n");
+        std::_Exit(1);
+    }
+    stopper.join();
+    EXPECT_EQ(g_frontEndsMade.load(), 0) << "no front end is made once shutdown has begun";
+    g_applicationTimer.Activate();
+}
+
+} // namespace

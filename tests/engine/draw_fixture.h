@@ -9,9 +9,11 @@
 #include "engine/quad_renderer.h"
 #include "platform/gfx_device.h"
 #include "platform/sprite.h"
+#include "platform/window.h"
 #include "tests/engine/log_capture.h"
 #include "tests/platform/window_test_support.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,14 +27,25 @@ namespace engine_draw_test
 
 // The engine's window, device, sprite and quad buffer; false when no GL can
 // be had (the tests then fail: CI must have Mesa).
+// Other tests of the program may make and drop devices of their own, which
+// leaves their GL context current, or none; the engine's is made current
+// again each time.
 inline bool EngineDevice()
 {
+    static SDL_GLContext context = nullptr;
     static const bool ok = [] {
         setenv("LP_NUM_THREADS", "2", 0);
-        return Engine().CreateMainWindow() && Engine().CreateDevice() &&
-               CQuadRenderer::Instance().CreateVertexBuffer(Engine().Device()) ==
-                   platform::GfxResult::Ok;
+        const bool made = Engine().CreateMainWindow() && Engine().CreateDevice() &&
+                          CQuadRenderer::Instance().CreateVertexBuffer(Engine().Device()) ==
+                              platform::GfxResult::Ok;
+        context = SDL_GL_GetCurrentContext();
+        return made && context != nullptr;
     }();
+    if (ok && SDL_GL_GetCurrentContext() != context)
+        SDL_GL_MakeCurrent(Engine().Window()->Handle(), context);
+    // A device reset of another engine points the quad renderer at that one.
+    if (ok)
+        CQuadRenderer::Instance().CreateVertexBuffer(Engine().Device());
     return ok;
 }
 

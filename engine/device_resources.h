@@ -1,8 +1,6 @@
-// Objects that hold device memory which a device reset destroys register
-// here and are told before and after every reset.
-//
-// Interim home: the quad renderer's issue owns this registry and may move it;
-// the calls the engine makes (OnLostDevice, OnResetDevice, Delete) stay.
+// Objects that hold device memory which a device reset destroys (the
+// particle systems, the piece systems, the lasers) register here and are
+// told before and after every reset. The registry never deletes a resource.
 #pragma once
 
 #include "engine/locks.h"

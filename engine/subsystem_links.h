@@ -16,6 +16,9 @@ struct CSubsystemLinks {
 
     // CWorld::Clear. Interim: no world, nothing to clear.
     void (*worldClear)() = [] {};
+    // Whether the world has a level loaded (the message display shows its
+    // pictures only then). Interim: no world, so no level.
+    bool (*worldLevelLoaded)() = [] { return false; };
 
     // FreePrototypes (bricks, then boards, then balls). Interim: none exist.
     void (*freePrototypes)() = [] {};

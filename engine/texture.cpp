@@ -1,19 +1,19 @@
 #include "engine/texture.h"
 
+#include "engine/clock_source.h"
 #include "engine/declarations.h"
 #include "engine/engine.h"
-#include "engine/file_system.h"
 #include "engine/log.h"
-#include "platform/gfx_device.h"
+#include "engine/texture_manager.h"
 #include "platform/image_decode.h"
 #include "platform/ini_profile.h"
-#include "platform/sprite.h"
+#include "zrt/crt.h"
+
+#include <cmath>
+#include <cstdint>
 
 namespace
 {
-
-// Exact opaque black turns transparent in every game picture.
-constexpr platform::Color kColourKey = 0xFF000000u;
 
 const CCommand s_defTex(&CTexture::OnDefTex, "def_tex", "end_tex");
 
@@ -29,62 +29,149 @@ std::uint32_t Modulate(std::uint32_t given, std::uint32_t own)
     return out;
 }
 
+int Number(const std::string& arguments, int& pos)
+{
+    return platform::TextToInt(GetNextArg(arguments, pos));
+}
+
 } // namespace
 
 CTexture::~CTexture() = default;
 
-bool CTexture::LoadFile(const std::string& file, bool)
+std::unique_ptr<CTexture> CTexture::Clone() const
 {
-    if (!m_bytes.empty() || m_texture)
+    auto copy = std::make_unique<CTexture>(m_name, m_file);
+    copy->m_entry = m_entry;
+    copy->m_ram = m_ram;
+    copy->m_frameWidth = m_frameWidth;
+    copy->m_height = m_height;
+    copy->m_centreX = m_centreX;
+    copy->m_centreY = m_centreY;
+    copy->m_animated = m_animated;
+    copy->m_frames = m_frames;
+    copy->m_currentFrame = static_cast<std::uint8_t>(m_frames ? crt::Rand() % m_frames : 0);
+    copy->m_frameDelay = m_frameDelay;
+    copy->m_repeatDelay = m_repeatDelay;
+    copy->m_speed = m_speed;
+    copy->m_clock = m_clock;
+    copy->m_stopped = m_stopped;
+    copy->m_stopFrame = m_stopFrame;
+    copy->m_colour = m_colour;
+    return copy;
+}
+
+bool CTexture::LoadFile(const std::string& file, bool video)
+{
+    if (m_entry)
         return false;
-    std::unique_ptr<CMemoryFile> data = g_fileSystem.Open(file, -1);
-    if (!data)
-        return false;
-    platform::ImageInfo info;
-    std::string message;
-    if (platform::GetImageInfo(data->Data(), static_cast<std::size_t>(data->Size()), info,
-                               message) != platform::ImageStatus::Ok) {
-        LogPrintf("ERROR: D3DXERR_INVALIDDATA");
-        LogPrintf("- %s: %s", file.c_str(), message.c_str());
-        return false;
+    CTextureManager& manager = CTextureManager::Instance();
+    if (CTexture* loaded = Engine().FindTextureByFile(file); loaded && loaded->m_entry) {
+        m_entry = loaded->m_entry;
+        manager.AddGroups(m_entry, m_groups);
+        m_height = loaded->m_height;
+        // The image's own width: the first texture's frame width times its
+        // frames loses the remainder of its division.
+        m_frameWidth = m_entry->ImageWidth();
+        LogPrintf(": Using already loaded texture %s", file.c_str());
+    } else {
+        platform::ImageInfo info;
+        m_entry = manager.LoadTexture(file, m_groups, &info, video);
+        if (!m_entry)
+            return false;
+        m_frameWidth = info.width;
+        m_height = info.height;
     }
-    m_bytes.assign(data->Data(), data->Data() + data->Size());
     m_file = file;
-    m_imageWidth = info.width;
-    m_frameWidth = info.width;
-    m_height = info.height;
     return true;
 }
 
 bool CTexture::EnsureDeviceTexture()
 {
-    if (m_texture)
-        return true;
-    platform::GfxDevice* device = Engine().Device();
-    if (!device || m_bytes.empty())
+    if (!m_entry)
         return false;
-    std::string message;
-    platform::GfxResult r = device->CreateTextureFromFileInMemory(
-        m_bytes.data(), m_bytes.size(), kColourKey, m_texture, nullptr, &message);
-    if (r != platform::GfxResult::Ok) {
-        LogPrintf("! Cannot create texture");
-        LogPrintf("ERROR: %s", platform::GfxResultName(r));
-        m_texture.reset();
-        return false;
-    }
-    m_bytes.clear();
-    m_bytes.shrink_to_fit();
-    return true;
+    return CTextureManager::Instance().CreateDeviceTexture(m_entry, nullptr);
 }
 
-bool CTexture::Draw(int x, int y, float, const float*, std::uint32_t colour,
+double CTexture::Now() const
+{
+    return std::floor(m_clock->GetTime());
+}
+
+void CTexture::Stop()
+{
+    m_stopFrame = -1;
+    m_stopped = true;
+}
+
+void CTexture::Animate()
+{
+    if (!m_animated || m_stopped || !m_clock)
+        return;
+    const double now = Now();
+    if (m_referenceTime == 0.0 || m_referenceTime > now)
+        m_referenceTime = now;
+    std::int64_t elapsed = static_cast<std::int64_t>(now - m_referenceTime);
+    // A frame time of 0 or less (a zero frame delay, or a speed that a ball's
+    // velocity drove to 0 or below) would never leave the loop below: at
+    // least one millisecond per frame.
+    std::int64_t frameTime = static_cast<std::int64_t>(m_frameDelay * m_speed);
+    if (frameTime < 1)
+        frameTime = 1;
+    const std::int64_t repeat = m_repeatDelay > 0 ? m_repeatDelay : 0;
+    // Whole passes that lie behind (after a long stop, or with a tiny frame
+    // time) bring the animation back to where it stands: skip them at once.
+    // With a stop frame set the loop ends within one pass anyway.
+    if (m_stopFrame < 0) {
+        const std::int64_t pass = frameTime * m_frames + repeat;
+        if (elapsed >= pass) {
+            const std::int64_t skipped = elapsed / pass * pass;
+            elapsed -= skipped;
+            m_referenceTime += static_cast<double>(skipped);
+        }
+    }
+    for (;;) {
+        if (!m_inRepeatDelay && elapsed >= frameTime) {
+            elapsed -= frameTime;
+            m_referenceTime += static_cast<double>(frameTime);
+            ++m_currentFrame;
+            // The end of a pass wraps before the stop frame is compared, so
+            // that a stop frame of the frame count (one past the last frame)
+            // halts at the end of the pass instead of on a frame the image
+            // does not have.
+            if (m_currentFrame >= m_frames) {
+                m_currentFrame = 0;
+                if (m_stopFrame == 0 || m_stopFrame >= m_frames) {
+                    Stop();
+                    return;
+                }
+                if (repeat > 0)
+                    m_inRepeatDelay = true;
+            } else if (m_currentFrame == m_stopFrame) {
+                Stop();
+                return;
+            }
+        } else if (m_inRepeatDelay && elapsed >= repeat) {
+            m_inRepeatDelay = false;
+            elapsed -= repeat;
+            m_referenceTime += static_cast<double>(repeat);
+        } else {
+            return;
+        }
+    }
+}
+
+bool CTexture::Draw(int x, int y, float rotation, const platform::Vec2* scale, std::uint32_t colour,
                     const platform::Rect* source, bool rawColour)
 {
-    platform::Rect rect{0, 0, m_frameWidth, m_height};
+    if (!m_stopped)
+        Animate();
+    platform::Rect rect{m_currentFrame * m_frameWidth, 0,
+                        m_currentFrame * m_frameWidth + m_frameWidth, m_height};
     if (source)
         rect = *source;
-    if (!EnsureDeviceTexture())
+    if (!m_entry)
         return true;
+
     // Without a rectangle the texture's centre lands on (x, y); with one the
     // top left does, unless both centre coordinates are set, which centres
     // the rectangle.
@@ -97,18 +184,69 @@ bool CTexture::Draw(int x, int y, float, const float*, std::uint32_t colour,
             cy = static_cast<float>((rect.bottom - rect.top) / 2);
         }
     }
-    std::uint32_t c = rawColour               ? colour
-                      : colour == 0xFFFFFFFFu ? m_colour
-                                              : Modulate(colour, m_colour);
-
-    platform::Sprite* sprite = Engine().Sprite();
-    if (!sprite)
-        return true;
-    // The centre of the region lands on (x, y) and the region turns about it.
+    if (scale) {
+        cx *= scale->x;
+        cy *= scale->y;
+    }
+    const std::uint32_t c = rawColour               ? colour
+                            : colour == 0xFFFFFFFFu ? m_colour
+                                                    : Modulate(colour, m_colour);
     const platform::Vec2 centre{cx, cy};
-    const platform::Vec2 translation{static_cast<float>(x) - cx, static_cast<float>(y) - cy};
-    sprite->Draw(m_texture, &rect, nullptr, &centre, 0.0f, &translation, c);
+    const platform::Vec2 position{static_cast<float>(x) - cx, static_cast<float>(y) - cy};
+
+    if (m_trail && m_animated && !m_stopped && !m_inRepeatDelay) {
+        const int previous = m_currentFrame == 0 ? m_frames - 1 : m_currentFrame - 1;
+        const platform::Rect last{previous * m_frameWidth, 0,
+                                  previous * m_frameWidth + m_frameWidth, m_height};
+        const std::uint32_t halved = (((c >> 24) / 2) << 24) | (c & 0x00FFFFFFu);
+        m_entry->DrawRegion(last, scale, centre, rotation, position, halved);
+    }
+    m_entry->DrawRegion(rect, scale, centre, rotation, position, c);
     return true;
+}
+
+void CTexture::StopAt(int frame)
+{
+    m_stopped = true;
+    if (frame != -1)
+        m_currentFrame = static_cast<std::uint8_t>(frame);
+    if (m_clock)
+        m_referenceTime = Now();
+    m_stopFrame = -1;
+}
+
+void CTexture::Play()
+{
+    if (!m_stopped)
+        return;
+    if (m_clock)
+        m_referenceTime = Now();
+    m_stopped = false;
+    m_stopFrame = -1;
+}
+
+void CTexture::SetLoops(int frame)
+{
+    m_stopFrame = frame;
+}
+
+void CTexture::SetSequence(int frame)
+{
+    if (frame == m_stopFrame)
+        return;
+    if (m_clock)
+        m_referenceTime = Now();
+    m_stopFrame = frame;
+    m_stopped = false;
+}
+
+void CTexture::Reset()
+{
+    m_currentFrame = 0;
+    m_referenceTime = 0.0;
+    m_inRepeatDelay = false;
+    m_stopped = false;
+    m_stopFrame = -1;
 }
 
 void CTexture::OnDefTex(const std::string& arguments)
@@ -116,29 +254,43 @@ void CTexture::OnDefTex(const std::string& arguments)
     auto texture = std::make_unique<CTexture>();
     int pos = 0;
     bool video = false;
+    bool centreGiven = false;
+    bool loaded = false;
     for (std::string word = GetNextArg(arguments, pos); !word.empty();
          word = GetNextArg(arguments, pos)) {
-        if (word == "name") {
+        if (word == "ram") {
+            texture->m_ram = true;
+        } else if (word == "name") {
             texture->m_name = GetNextArg(arguments, pos);
+            if (texture->m_name == "spark_texture" || texture->m_name == "fallparticle_texture")
+                video = true;
         } else if (word == "video") {
             video = true;
+        } else if (word == "level") {
+            const std::string level = GetNextArg(arguments, pos);
+            if (level == "main")
+                texture->m_groups |= 1;
+            else if (level == "game")
+                texture->m_groups |= 2;
         } else if (word == "file") {
-            texture->LoadFile(GetNextArg(arguments, pos), video);
+            // Loads at once: "name", "video" and "level" count only before it.
+            if (texture->LoadFile(GetNextArg(arguments, pos), video))
+                loaded = true;
         } else if (word == "frames") {
-            texture->m_frames = platform::TextToInt(GetNextArg(arguments, pos)) & 0xFF;
+            texture->m_frames = static_cast<std::uint8_t>(Number(arguments, pos) & 0xFF);
+        } else if (word == "framedelay") {
+            texture->m_frameDelay = Number(arguments, pos);
+        } else if (word == "repeatdelay") {
+            texture->m_repeatDelay = Number(arguments, pos);
         } else if (word == "center") {
-            texture->m_centreX =
-                static_cast<float>(platform::TextToInt(GetNextArg(arguments, pos)));
-            texture->m_centreY =
-                static_cast<float>(platform::TextToInt(GetNextArg(arguments, pos)));
-            texture->m_centreGiven = true;
+            texture->m_centreX = static_cast<float>(Number(arguments, pos));
+            texture->m_centreY = static_cast<float>(Number(arguments, pos));
+            centreGiven = true;
         } else if (word == "argb") {
             std::uint32_t c = 0;
             for (int i = 0; i < 4; ++i)
-                c = (c << 8) | (platform::TextToInt(GetNextArg(arguments, pos)) & 0xFFu);
+                c = (c << 8) | (static_cast<std::uint32_t>(Number(arguments, pos)) & 0xFFu);
             texture->m_colour = c;
-        } else if (word == "level" || word == "framedelay" || word == "repeatdelay") {
-            GetNextArg(arguments, pos); // kept by the full textures only
         }
         // Other words are passed over.
     }
@@ -147,7 +299,7 @@ void CTexture::OnDefTex(const std::string& arguments)
         LogPrintf("- CTexture declaration error: missing \"name\" command or name cannot be \"\"");
         return;
     }
-    if (texture->m_bytes.empty()) {
+    if (!loaded) {
         LogPrintf(
             "- CTexture \"%s\" declaration error: missing \"file\" command or wrong file path",
             name);
@@ -157,19 +309,26 @@ void CTexture::OnDefTex(const std::string& arguments)
         LogPrintf("- CTexture \"%s\" declaration error: wrong number of frames", name);
         return;
     }
-    if (texture->m_frames > 1)
-        texture->m_frameWidth = texture->m_imageWidth / texture->m_frames;
-    if (!texture->m_centreGiven) {
+    if (texture->m_frameDelay < 0 || texture->m_repeatDelay < 0) {
+        LogPrintf("- CTexture \"%s\" declaration error: wrong framedelay or repeatdelay number",
+                  name);
+        return;
+    }
+    if (texture->m_frames > 1) {
+        texture->m_animated = true;
+        texture->m_frameWidth /= texture->m_frames;
+    }
+    if (!centreGiven) {
         texture->m_centreX = static_cast<float>(texture->m_frameWidth / 2);
         texture->m_centreY = static_cast<float>(texture->m_height / 2);
     }
-    std::string kept = texture->m_name;
-    int frameWidth = texture->m_frameWidth, height = texture->m_height, frames = texture->m_frames;
-    if (!Engine().RegisterTexture(texture.get())) {
-        LogPrintf("- CTexture \"%s\" declaration error: redefinition", kept.c_str());
+    CTexture* kept = texture.get();
+    if (!Engine().RegisterTexture(kept)) {
+        LogPrintf("- CTexture \"%s\" declaration error: redefinition", name);
         return;
     }
     texture.release(); // the registry owns it now
-    LogPrintf("+ Defined CTexture \"%s\" size %ix%i frames %i", kept.c_str(), frameWidth, height,
-              frames);
+    kept->m_clock = &ApplicationClock();
+    LogPrintf("+ Defined CTexture \"%s\" size %ix%i frames %i", kept->m_name.c_str(),
+              kept->m_frameWidth, kept->m_height, kept->m_frames);
 }

@@ -303,10 +303,10 @@ TEST(AudioManagerMusic, PauseAndResumeSlideAndNothingStartsWhilePaused)
 {
     Rig rig;
     WriteBytes(rig.folder, "long.mod", TinyModule(-1)); // 64 rows, 7.7 s
-    WriteBytes(rig.folder, "short.mod", TinyModule(1));
+    WriteBytes(rig.folder, "other.mod", TinyModule(-1));
     AudioManager& audio = rig.Make();
     audio.LoadMusic("long.mod", 80);
-    audio.LoadMusic("short.mod", 100);
+    audio.LoadMusic("other.mod", 100);
     audio.AddToMusicQueue(0);
     audio.PlayNextMusic();
     rig.Render(1100);

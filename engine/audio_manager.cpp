@@ -29,6 +29,9 @@ constexpr float kListenerDistance = 1000.0f;
 
 AudioManager& AudioManager::Instance()
 {
+    // Called every frame and for every sound: no lock once it exists.
+    if (AudioManager* manager = g_manager.load())
+        return *manager;
     std::lock_guard<std::mutex> guard(g_makeLock);
     static AudioManager manager{Setup{}};
     g_manager = &manager;

@@ -1,8 +1,11 @@
 #include "engine/declarations.h"
 
+#include "engine/dat_format.h"
 #include "engine/log.h"
 #include "platform/clock.h"
 #include "zrt/engine.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -54,10 +57,24 @@ std::string TakeWord(const char* data, int size, int& pos)
     return std::string(data + start, data + pos);
 }
 
-// Nesting of load_files per thread; a file that loads itself would otherwise
-// recurse until the stack runs out.
-thread_local int t_loadDepth = 0;
+// The files whose commands run on this thread, outermost first, by the path
+// they were read from. A file that loads itself, directly or through others,
+// would run for ever (and one that names itself twice would double the work
+// at every level), so load_files refuses a file already on this chain.
+thread_local std::vector<std::string> t_runningFiles;
+// Distinct files nested deeper than this are refused too: the stack is finite.
 constexpr int kMaxLoadDepth = 32;
+
+std::string RunKey(const CMemoryFile& file)
+{
+    return dat::FoldName(file.Path());
+}
+
+bool IsRunning(const CMemoryFile& file)
+{
+    const std::string key = RunKey(file);
+    return std::find(t_runningFiles.begin(), t_runningFiles.end(), key) != t_runningFiles.end();
+}
 
 const CCommand g_loadFilesCommand(OnLoadFiles, "load_files", "end_load");
 const CCommand g_zrtEntryCommand(OnZrtEntry, "zrt_entry", "endline");
@@ -152,6 +169,10 @@ void CCommandLoader::Run()
 {
     if (!m_file)
         return;
+    t_runningFiles.push_back(RunKey(*m_file));
+    struct PopOnExit {
+        ~PopOnExit() { t_runningFiles.pop_back(); }
+    } popOnExit;
     const char* data = reinterpret_cast<const char*>(m_data);
     while (m_position < m_size) {
         ReadWord();
@@ -219,18 +240,22 @@ void OnLoadFiles(const std::string& arguments)
     int position = 0;
     for (std::string name = GetNextArg(arguments, position); !name.empty();
          name = GetNextArg(arguments, position)) {
-        if (t_loadDepth >= kMaxLoadDepth) {
+        CCommandLoader loader;
+        if (!loader.Open(name, -1)) {
+            LogPrintf("- Cannot load file \"%s\"", name.c_str());
+            continue;
+        }
+        if (loader.File() != nullptr && IsRunning(*loader.File())) {
+            LogPrintf("- Cannot load file \"%s\"", name.c_str());
+            LogPrintf("- load_files: \"%s\" is being loaded already", name.c_str());
+            continue;
+        }
+        if (static_cast<int>(t_runningFiles.size()) > kMaxLoadDepth) {
             LogPrintf("- Cannot load file \"%s\"", name.c_str());
             LogPrintf("- load_files nested more than %i deep", kMaxLoadDepth);
             continue;
         }
-        ++t_loadDepth;
-        CCommandLoader loader;
-        if (loader.Open(name, -1))
-            loader.Run();
-        else
-            LogPrintf("- Cannot load file \"%s\"", name.c_str());
-        --t_loadDepth;
+        loader.Run();
     }
 }
 

@@ -77,6 +77,8 @@ class CCommandLoader
     int Reset();
 
     const std::string& CurrentWord() const { return m_word; }
+    // The open file, or null.
+    const CMemoryFile* File() const { return m_file.get(); }
     bool IsOpen() const { return m_file != nullptr; }
 
   private:

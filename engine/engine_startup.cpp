@@ -65,6 +65,25 @@ bool IniOn(const std::string& path, const char* section, const char* key, const 
     return EqualsNoCase(Ini(path, section, key, def), "true");
 }
 
+// The window's icon, drawn here: a ball above a board on a dark tile.
+std::vector<std::uint32_t> WindowIcon(int size)
+{
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(size) * size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            std::uint32_t c = 0xFF1A1030u; // the tile
+            int dx = x - size / 2, dy = y - size * 2 / 5;
+            if (dx * dx + dy * dy <= (size / 5) * (size / 5))
+                c = 0xFFE8ECF4u; // the ball
+            else if (y >= size * 3 / 4 && y < size * 3 / 4 + size / 8 && x >= size / 5 &&
+                     x < size * 4 / 5)
+                c = 0xFFF0A030u; // the board
+            px[static_cast<std::size_t>(y) * size + x] = c;
+        }
+    }
+    return px;
+}
+
 } // namespace
 
 int GetScriptTime()
@@ -85,6 +104,8 @@ bool CEngine::CreateMainWindow()
         return false;
     }
     LogPrintf("+ Create window");
+    std::vector<std::uint32_t> icon = WindowIcon(32);
+    m_window->SetIcon(icon.data(), 32, 32);
     m_window->ShowSystemCursor(false);
     return true;
 }

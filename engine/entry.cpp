@@ -1,6 +1,7 @@
 #include "engine/entry.h"
 
 #include "engine/engine.h"
+#include "engine/script_thread.h"
 #include "engine/settings.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
@@ -53,8 +54,10 @@ int TessarineMain(CGameState* (*frontEnd)())
                              "see log.txt with [log] Work=true in game.ini\n");
         code = 1;
     }
-    // The run-time goes while this thread's own state still exists; its
-    // exit-time destruction would come after that state is gone.
+    // A failed start-up leaves the script thread running; it must end before
+    // the run-time does. The run-time goes while this thread's own state
+    // still exists; its exit-time destruction would come after that state.
+    CScriptThread::Instance().Stop();
     CZrtEngine::DestroyInstance();
     g_instance = nullptr;
     instance.Release();

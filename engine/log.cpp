@@ -1,5 +1,8 @@
 #include "engine/log.h"
 
+#include "engine/settings.h"
+#include "platform/ini_profile.h"
+
 #include <cstdarg>
 #include <ctime>
 #include <mutex>
@@ -101,4 +104,19 @@ void LogPrintf(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     g_log.WriteLine(text);
+}
+
+bool StartLogFromIni(const std::string& iniPath, const std::string& logPath)
+{
+    constexpr size_t kValueBuffer = 31;
+    g_log.SetImmediateWrite(IsTrueText(
+        platform::ReadProfileString(iniPath, "log", "ImmedWrite", "false", kValueBuffer)));
+    const std::string work =
+        platform::ReadProfileString(iniPath, "log", "Work", "false", kValueBuffer);
+    // Anything but "false" turns the log on, "yes" as well as "true".
+    const bool on = !EqualsNoCase(work, "false");
+    g_log.SetWork(on);
+    if (on)
+        g_log.Open(logPath);
+    return on;
 }

@@ -54,6 +54,12 @@ class CLog
 // The program's one log.
 extern CLog g_log;
 
+// Start-up's [log] section of game.ini: "ImmedWrite" (default "false") is on
+// when "true"; "Work" (default "false") is on unless it is "false" (without
+// regard to case), and only then is the log file opened (emptied) at logPath.
+// With "Work" off the file is neither made nor emptied. Answers the work flag.
+bool StartLogFromIni(const std::string& iniPath, const std::string& logPath);
+
 // printf-style entry into the log from any thread; the text is formatted into
 // at most 511 characters.
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

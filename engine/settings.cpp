@@ -59,13 +59,17 @@ const char* BoolToString(bool value)
 
 bool IsTrueText(std::string_view text)
 {
-    constexpr std::string_view kTrue = "true";
-    if (text.size() != kTrue.size())
+    return EqualsNoCase(text, "true");
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c =
-            (text[i] >= 'A' && text[i] <= 'Z') ? static_cast<char>(text[i] + 32) : text[i];
-        if (c != kTrue[i])
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] + 32) : a[i];
+        const char y = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] + 32) : b[i];
+        if (x != y)
             return false;
     }
     return true;

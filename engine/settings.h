@@ -44,3 +44,5 @@ const char* BoolToString(bool value);
 // How game.ini switches read: on exactly when the text equals "true"
 // without regard to case.
 bool IsTrueText(std::string_view text);
+// Equal without regard to ASCII case.
+bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -539,11 +539,14 @@ GfxResult GfxDevice::Reset(const DeviceParams& params)
                 ++liveDepth;
         }
     }
-    if (liveBuffers > 0 || liveDepth > 0)
+    if (liveBuffers > 0 || liveDepth > 0) {
+        // A failed reset leaves the device lost until a reset succeeds.
+        lost_ = true;
         return Fail(GfxResult::InvalidCall, "Reset refused: " + std::to_string(liveBuffers) +
                                                 " vertex or index buffers and " +
                                                 std::to_string(liveDepth) +
                                                 " depth surfaces are still alive");
+    }
     params_.backBufferBits = params.backBufferBits;
     state_.SetDefaults();
     depth_.reset();

@@ -160,7 +160,8 @@ class GfxDevice
     // makes the device usable again. Fails with InvalidCall (and says which in
     // LastError) while vertex buffers, index buffers or depth surfaces are
     // still alive, except those kept only by state blocks; with DeviceLost
-    // while the window is still minimised. Textures survive. Only the back
+    // while the window is still minimised. A refused reset leaves the device
+    // lost (DeviceNotReset) until one succeeds. Textures survive. Only the back
     // buffer depth of `params` is taken (the other settings stay as created).
     GfxResult Reset(const DeviceParams& params);
     // Tests without a window manager: treat the window as minimised (true)
@@ -191,7 +192,7 @@ class GfxDevice
     bool WindowMinimized() const;
     void PollLoss();
     void ApplyGlDefaults();
-    void SyncState(PrimitiveType type, std::uint32_t fvf);
+    void SyncState(PrimitiveType type);
     void SyncScissor();
     void SyncDepthAttachment();
     void SyncTexture();

@@ -241,7 +241,7 @@ void GfxDevice::SyncTexture()
             GL_OPERAND1_ALPHA, GL_SRC_ALPHA, alphaOp, a1, a2);
 }
 
-void GfxDevice::SyncState(PrimitiveType type, std::uint32_t)
+void GfxDevice::SyncState(PrimitiveType type)
 {
     GlShadow& s = gl_state_;
     const bool all = !s.valid;
@@ -373,7 +373,7 @@ GfxResult GfxDevice::DrawPrimitive(PrimitiveType type, unsigned start, unsigned 
         return Fail(GfxResult::InvalidCall, "DrawPrimitive reads past the vertex buffer");
     if (lost_ || count == 0)
         return GfxResult::Ok;
-    SyncState(type, fvf);
+    SyncState(type);
     SetArrays(fvf, vb->Data(), state_.stride);
     gl_.DrawArrays(GlPrimitive(type), static_cast<GLint>(start), static_cast<GLsizei>(needed));
     return GfxResult::Ok;
@@ -407,7 +407,7 @@ GfxResult GfxDevice::DrawIndexedPrimitive(PrimitiveType type, unsigned, unsigned
     }
     if (lost_ || count == 0)
         return GfxResult::Ok;
-    SyncState(type, fvf);
+    SyncState(type);
     // GL 2.1 has no base vertex: move the array pointers instead.
     SetArrays(fvf, vb->Data() + std::size_t{state_.baseVertex} * state_.stride, state_.stride);
     gl_.DrawElements(GlPrimitive(type), static_cast<GLsizei>(needed), GL_UNSIGNED_SHORT, indices);
@@ -426,7 +426,7 @@ GfxResult GfxDevice::DrawPrimitiveUP(PrimitiveType type, unsigned count, const v
         return Fail(GfxResult::InvalidCall, "DrawPrimitiveUP without vertices or vertex format");
     if (lost_ || count == 0)
         return GfxResult::Ok;
-    SyncState(type, fvf);
+    SyncState(type);
     SetArrays(fvf, static_cast<const std::uint8_t*>(vertices), stride);
     gl_.DrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(VerticesFor(type, count)));
     return GfxResult::Ok;

@@ -18,13 +18,31 @@ namespace
 // step, the kill flag of exit, the time stamp of the pass and the top-level
 // process being stepped.
 struct ThreadState {
-    std::vector<int> context{0};
-    std::vector<std::string> errors;
-    bool kill = false;
-    int timeStamp = 0;
-    CExecutable* current = nullptr;
+    static constexpr int kContexts = 16;
+    // Only whether errors were collected in the current step matters, so
+    // they are counted; the texts went to the message handler.
+    int context[kContexts]; // [0] is 0 (idle); deeper levels past the last share it
+    int depth;
+    int errors;
+    bool kill;
+    int timeStamp;
+    CExecutable* current;
+
+    int Top() const { return context[depth < kContexts ? depth : kContexts - 1]; }
+    void Push(int c)
+    {
+        ++depth;
+        if (depth < kContexts)
+            context[depth] = c;
+    }
+    void Pop()
+    {
+        if (depth > 0)
+            --depth;
+    }
 };
-thread_local ThreadState t_state;
+// Plain data: no constructor to run on each thread-local access.
+constinit thread_local ThreadState t_state{};
 
 std::atomic<CZrtEngine*> g_engine{nullptr};
 std::mutex g_engineCreate;
@@ -90,13 +108,13 @@ CZrtEngine::~CZrtEngine()
 {
     while (!m_systemFunctions.empty())
         m_systemFunctions.pop_back();
-    t_state.context.assign(1, 0);
+    t_state.depth = 0;
     KillAllProcesses();
     m_messageHandler.reset();
     m_dumpHandler.reset();
     m_hasDumpHandler = false;
     m_globals.Clear();
-    t_state.errors.clear();
+    t_state.errors = 0;
     m_queue.clear();
     m_processes.clear();
     m_functions.clear();
@@ -106,11 +124,11 @@ CZrtEngine::~CZrtEngine()
 
 bool CZrtEngine::IsExecuting() const
 {
-    return t_state.context.back() != 0;
+    return t_state.Top() != 0;
 }
 bool CZrtEngine::ErrorsCollected() const
 {
-    return !t_state.errors.empty();
+    return t_state.errors != 0;
 }
 int CZrtEngine::TimeStamp() const
 {
@@ -138,7 +156,7 @@ bool CZrtEngine::Exit()
 bool CZrtEngine::OnError(const std::string& text, int)
 {
     if (IsExecuting())
-        t_state.errors.push_back(text);
+        ++t_state.errors;
     std::lock_guard<std::mutex> lock(m_handlerLock);
     if (m_messageHandler)
         m_messageHandler->Report(text);
@@ -308,12 +326,14 @@ bool CZrtEngine::StartCall(CQueuedCall& call)
         body->AddParam(a);
     body->SetCallback(std::move(call.callback));
     m_processes.push_back(std::move(body));
+    ++m_processCount;
     return true;
 }
 
 void CZrtEngine::AppendProcess(std::unique_ptr<CExecutable> body)
 {
     m_processes.push_back(std::move(body));
+    ++m_processCount;
 }
 
 void CZrtEngine::RemoveProcess(CExecutable* body)
@@ -321,6 +341,7 @@ void CZrtEngine::RemoveProcess(CExecutable* body)
     for (auto it = m_processes.begin(); it != m_processes.end(); ++it) {
         if (it->get() == body) {
             m_processes.erase(it);
+            --m_processCount;
             return;
         }
     }
@@ -328,8 +349,7 @@ void CZrtEngine::RemoveProcess(CExecutable* body)
 
 int CZrtEngine::GetProcessCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
-    return static_cast<int>(m_processes.size());
+    return m_processCount.load(std::memory_order_relaxed);
 }
 
 int CZrtEngine::GetExecCount() const
@@ -341,6 +361,7 @@ void CZrtEngine::FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator
 {
     CExecutable* id = it->get();
     m_processes.erase(it);
+    --m_processCount;
     if (m_processEnd)
         m_processEnd(id);
 }
@@ -360,9 +381,9 @@ bool CZrtEngine::Run(bool loop, int budget)
         m_runCounter = 0;
     }
     const int deadline = budget != 0 ? CallGetTimeFunc() + budget : 0;
-    m_break = false;
+    m_break.store(false, std::memory_order_relaxed);
     ThreadState& ts = t_state;
-    ts.context.push_back(1);
+    ts.Push(1);
     if (loop)
         m_tableDirty = true;
     for (;;) {
@@ -378,6 +399,8 @@ bool CZrtEngine::Run(bool loop, int budget)
             }
             for (auto& call : starting)
                 StartCall(call);
+            // Whatever starting reported belongs to no step.
+            ts.errors = 0;
             starting.clear();
         }
         ts.timeStamp = CallGetTimeFunc();
@@ -394,11 +417,11 @@ bool CZrtEngine::Run(bool loop, int budget)
                 ts.current = it->get();
                 const bool alive = (*it)->Step();
                 ts.current = nullptr;
-                if (!alive || !ts.errors.empty() || ts.kill) {
+                if (!alive || ts.errors != 0 || ts.kill) {
                     auto next = std::next(it);
                     FinishProcess(it);
                     it = next;
-                    ts.errors.clear();
+                    ts.errors = 0;
                     ts.kill = false;
                 } else {
                     ++it;
@@ -408,7 +431,7 @@ bool CZrtEngine::Run(bool loop, int budget)
         }
         if (budget != 0 && deadline < ts.timeStamp)
             break;
-        const bool last = m_break;
+        const bool last = m_break.load(std::memory_order_relaxed);
         if (++m_passCounter >= 50) {
             m_passCounter = 0;
             if (m_passSleep)
@@ -417,7 +440,7 @@ bool CZrtEngine::Run(bool loop, int budget)
         if (!loop || last || empty)
             break;
     }
-    ts.context.pop_back();
+    ts.Pop();
     return true;
 }
 
@@ -439,8 +462,14 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
             body->AddParam(copy);
         }
     }
-    ts.context.push_back(2);
+    ts.Push(2);
     CExecutable* outer = ts.current;
+    // A text run from inside a step (a host function) keeps that step's own
+    // errors and exit apart from the text's.
+    const int outerErrors = ts.errors;
+    ts.errors = 0;
+    const bool outerKill = ts.kill;
+    ts.kill = false;
     for (;;) {
         bool alive;
         bool stuck = false;
@@ -451,24 +480,26 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
             ts.current = body.get();
             alive = body->Step();
             ts.current = outer;
-            if (alive && ts.errors.empty() && !ts.kill) {
+            if (alive && ts.errors == 0 && !ts.kill) {
                 stuck = body->AllWaiting();
                 sleeping = body->IsSleeping();
                 if (stuck)
                     ReportError("wait for an event that the text can never receive!");
             }
         }
-        if (!alive || !ts.errors.empty() || ts.kill || stuck)
+        if (!alive || ts.errors != 0 || ts.kill || stuck)
             break;
         // A sleeping text waits without spinning; the script thread runs on.
         if (sleeping)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ts.errors.clear();
-    ts.kill = false;
-    ts.context.pop_back();
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
-    body.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_processLock);
+        body.reset();
+    }
+    ts.errors = outerErrors;
+    ts.kill = outerKill;
+    ts.Pop();
     return true;
 }
 

@@ -139,6 +139,7 @@ class CZrtEngine
     // Taken after the queue lock, before any host lock (the scene lock).
     std::recursive_mutex m_processLock;
     std::list<std::unique_ptr<CExecutable>> m_processes;
+    std::atomic<int> m_processCount{0}; // the list's size, readable without the lock
     // Guards the call queue only; nothing else is taken while holding it
     // except the process lock when Run starts the queued calls.
     std::recursive_mutex m_queueLock;

@@ -6,6 +6,12 @@
 
 #include <cmath>
 
+// Scripts compare with NaN and read infinities back (log(0), sqrt(-1)); a
+// fast-math build would fold those away.
+#ifdef __FAST_MATH__
+#error "the math set needs IEEE semantics: build without -ffast-math"
+#endif
+
 CRandomFunction::CRandomFunction(const char* name, int32_t startMultiplier, bool absolute)
     : CSystemFunction(name), m_absolute(absolute)
 {

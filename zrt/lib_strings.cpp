@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -83,14 +84,14 @@ size_t PrefixLength(const std::string& s, int32_t n)
 
 bool Strleft(std::vector<CArgRef>& args, CVariable& result)
 {
-    const std::string s = ArgString(args, 0);
+    const std::string& s = ArgString(args, 0);
     result.SetString(s.substr(0, PrefixLength(s, ArgInt(args, 1))));
     return true;
 }
 
 bool Strright(std::vector<CArgRef>& args, CVariable& result)
 {
-    const std::string s = ArgString(args, 0);
+    const std::string& s = ArgString(args, 0);
     result.SetString(s.substr(s.size() - PrefixLength(s, ArgInt(args, 1))));
     return true;
 }
@@ -101,12 +102,12 @@ bool Strreplace(std::vector<CArgRef>& args, CVariable& result)
 {
     std::string s = ArgString(args, 0);
     const int64_t p = ArgInt(args, 1);
-    const std::string r = ArgString(args, 2);
+    const std::string& r = ArgString(args, 2);
     const int64_t from = std::max<int64_t>(p, 0);
     const int64_t to = std::min<int64_t>(p + static_cast<int64_t>(r.size()), s.size());
     for (int64_t i = from; i < to; ++i)
         s[i] = r[i - p];
-    result.SetString(s);
+    result.SetString(std::move(s));
     return true;
 }
 
@@ -117,7 +118,7 @@ bool Strlower(std::vector<CArgRef>& args, CVariable& result)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    result.SetString(s);
+    result.SetString(std::move(s));
     return true;
 }
 
@@ -128,7 +129,7 @@ bool Strupper(std::vector<CArgRef>& args, CVariable& result)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
-    result.SetString(s);
+    result.SetString(std::move(s));
     return true;
 }
 
@@ -136,7 +137,7 @@ bool Strrev(std::vector<CArgRef>& args, CVariable& result)
 {
     std::string s = ArgString(args, 0);
     std::reverse(s.begin(), s.end());
-    result.SetString(s);
+    result.SetString(std::move(s));
     return true;
 }
 
@@ -145,7 +146,7 @@ bool Strrev(std::vector<CArgRef>& args, CVariable& result)
 bool Strset(std::vector<CArgRef>& args, CVariable& result)
 {
     const int32_t n = ArgInt(args, 0);
-    const std::string s = ArgString(args, 1);
+    const std::string& s = ArgString(args, 1);
     if (n <= 0 || s.empty()) {
         result.SetString(std::string());
         return true;
@@ -156,7 +157,7 @@ bool Strset(std::vector<CArgRef>& args, CVariable& result)
     text.reserve(static_cast<size_t>(n) * s.size());
     for (int32_t i = 0; i < n; ++i)
         text += s;
-    result.SetString(text);
+    result.SetString(std::move(text));
     return true;
 }
 
@@ -170,7 +171,7 @@ bool Strchr(std::vector<CArgRef>& args, CVariable& result)
 
 bool Chrtoi(std::vector<CArgRef>& args, CVariable& result)
 {
-    const std::string s = ArgString(args, 0);
+    const std::string& s = ArgString(args, 0);
     // A signed byte whatever the signedness of char: 0xE9 gives -23.
     result.SetInt(s.empty() ? 0 : static_cast<int8_t>(static_cast<uint8_t>(s[0])));
     return true;

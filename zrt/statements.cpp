@@ -186,7 +186,16 @@ CExecutable::Result CExecutable::Declaration(int code)
 CExecutable::Result CExecutable::Shared()
 {
     m_sharedPrefix = true;
-    if (m_stream.Next().type != kTokKeyword) {
+    // "shared shared ... int x" is one shared declaration; walking over the
+    // repeats instead of recursing keeps a long run of them off the stack.
+    CToken* t = &m_stream.Next();
+    while (t->type == kTokKeyword && t->Code() == kKwShared) {
+        const auto before = m_stream.Cursor();
+        t = &m_stream.Next();
+        if (m_stream.Cursor() == before)
+            break;
+    }
+    if (t->type != kTokKeyword) {
         m_sharedPrefix = false;
         ReportError("awaiting type keyword after \"shared\"!");
         return kEnded;

@@ -77,12 +77,18 @@ xdotool windowactivate "$window" 2>/dev/null || xdotool windowmap "$window"
 wait_log "RESUME" 20
 wait_log "Reset ok" 20
 
-# Closing the window ends the program in order.
-xdotool windowactivate "$window" 2>/dev/null || true
-xdotool key --window "$window" alt+F4
-for _ in $(seq 1 300); do
+# Closing the window (the window manager's Alt+F4) ends the program in
+# order. The key goes to the focused window, so it is tried again while a
+# slow (sanitizer) build has not taken the focus yet.
+for _ in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    sleep 0.5
+    xdotool key alt+F4
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
 done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end after the window was closed"
 set +e

@@ -154,13 +154,37 @@ TEST_F(Declarations, NestedFilesResolveAgainstTheirOwnFolder)
     EXPECT_FALSE(empty.Open("empty.txt", -1)) << "an empty file is refused";
 }
 
-TEST_F(Declarations, AFileThatLoadsItselfStops)
+TEST_F(Declarations, FilesThatLoadThemselvesStop)
 {
     LogCapture log;
-    folder.Write("self.txt", "test_line once\nload_files self.txt end_load");
+    // Directly, twice (which would double the work at every level), and
+    // through another file.
+    folder.Write("self.txt", "test_line self\nload_files self.txt SELF.TXT end_load");
+    folder.Write("a.txt", "test_line a\nload_files b.txt end_load");
+    folder.Write("b.txt", "test_line b\nload_files a.txt end_load");
     g_received.clear();
-    CCommandLoader loader("self.txt", -1);
-    EXPECT_EQ(g_received.size(), 33u) << "the outer file and 32 nested levels";
+    {
+        CCommandLoader loader("self.txt", -1);
+    }
+    EXPECT_EQ(g_received.size(), 1u);
+    EXPECT_TRUE(log.Has("- load_files: \"self.txt\" is being loaded already"));
+    EXPECT_TRUE(log.Has("- load_files: \"SELF.TXT\" is being loaded already"));
+    g_received.clear();
+    {
+        CCommandLoader loader("a.txt", -1);
+    }
+    ASSERT_EQ(g_received.size(), 2u);
+    EXPECT_EQ(g_received[1].arguments, "b ");
+    // A chain of distinct files deeper than 32 stops too.
+    for (int i = 0; i < 40; ++i)
+        folder.Write("deep" + std::to_string(i) + ".txt",
+                     "test_line " + std::to_string(i) + "\nload_files deep" +
+                         std::to_string(i + 1) + ".txt end_load");
+    g_received.clear();
+    {
+        CCommandLoader loader("deep0.txt", -1);
+    }
+    EXPECT_EQ(g_received.size(), 33u);
     EXPECT_TRUE(log.Has("- load_files nested more than 32 deep"));
 }
 

@@ -1,6 +1,7 @@
 // The engine object's own small rules: game.ini at start-up, the data
 // version, and the texture registry.
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/texture.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,19 @@ std::string WriteIni(const std::string& text)
     return path;
 }
 
+// LoadIniSettings switches the program's log; the tests put it back.
+struct KeepLogSwitches {
+    bool work = g_log.IsWorking();
+    ~KeepLogSwitches()
+    {
+        g_log.SetWork(work);
+        g_log.SetImmediateWrite(false);
+    }
+};
+
 TEST(EngineIni, StartUpKeysAndTheirEdgeCases)
 {
+    KeepLogSwitches keep;
     struct Case {
         const char* what;
         const char* ini;
@@ -57,6 +69,7 @@ TEST(EngineIni, StartUpKeysAndTheirEdgeCases)
 
 TEST(EngineIni, BrickSettingsAndCaption)
 {
+    KeepLogSwitches keep;
     CEngine engine;
     std::string path = WriteIni("[init]\nwindow=My Caption\n[bricks]\nComponents=true\n"
                                 "Min_Range=5\nPeriod_Max=2500.5\n");

@@ -80,6 +80,38 @@ TEST(Log, WorkFlagAndImmediateWrite)
     EXPECT_FALSE(g_log.Open(folder.path + "/missing/log.txt"));
 }
 
+TEST(Log, StartFromIniFollowsWorkAndImmedWrite)
+{
+    TempFolder folder;
+    const std::string log = folder.path + "/log.txt";
+    struct Case {
+        const char* ini;
+        bool on;
+    } const cases[] = {
+        {"", false}, // "Work" absent: off, and log.txt is not touched
+        {"[log]\nWork=FALSE\n", false},
+        {"[log]\nWork=yes\n", true},
+        {"[LOG]\nwork=true\nImmedWrite=TRUE\n", true},
+    };
+    for (const Case& c : cases) {
+        folder.Write("log.txt", "old contents\n");
+        const std::string ini = folder.Write("game.ini", c.ini);
+        EXPECT_EQ(StartLogFromIni(ini, log), c.on) << c.ini;
+        EXPECT_EQ(g_log.IsWorking(), c.on) << c.ini;
+        LogPrintf("+ Engine init OK");
+        g_log.Close();
+        const std::vector<std::string> lines = Lines(ReadText(log));
+        if (c.on) {
+            ASSERT_EQ(lines.size(), 2u) << c.ini;
+            EXPECT_EQ(lines[1].substr(12), "+ Engine init OK");
+        } else {
+            EXPECT_EQ(lines, (std::vector<std::string>{"old contents"})) << c.ini;
+        }
+    }
+    g_log.SetWork(true);
+    g_log.SetImmediateWrite(false);
+}
+
 TEST(Settings, LoadReadsTheSixKeysWithTheirRules)
 {
     TempFolder folder;

@@ -107,6 +107,16 @@ TEST(AudioMixer, PlaybackLimitOverridesTheLongestPlaying)
             EXPECT_FALSE(error.empty());
             for (auto h : playing)
                 EXPECT_TRUE(mixer.IsPlaying(h));
+            // A raised limit lets one more play.
+            platform::SampleInfo info;
+            ASSERT_TRUE(mixer.GetSampleInfo(sample, info));
+            EXPECT_EQ(info.frames, 44100);
+            EXPECT_EQ(info.maxPlaybacks, 16);
+            info.maxPlaybacks = 17;
+            ASSERT_TRUE(mixer.SetSampleInfo(sample, info));
+            playing.push_back(mixer.PlaySample(sample, 0));
+            EXPECT_NE(playing.back(), 0u);
+            mixer.StopChannel(playing.back());
         }
         // 16 playbacks at volume 10 of a 0.5 sine, in phase: 0.8.
         const auto out = Render(mixer, 441);
@@ -192,6 +202,13 @@ TEST(AudioMixer, ModuleEndsAtItsBackwardJump)
     out = Render(mixer, 44100);
     EXPECT_NEAR(static_cast<double>(SoundingFrames(out)), rows4, 300);
     EXPECT_NEAR(Peak(out, 0, 0, 44100), 2 * peak50, 0.01f);
+    // The module group's volume applies to it, the others' do not.
+    mixer.SetGroupVolume(platform::ChannelGroup::Samples, 0);
+    mixer.SetGroupVolume(platform::ChannelGroup::Streams, 0);
+    mixer.SetGroupVolume(platform::ChannelGroup::Modules, 50);
+    ASSERT_TRUE(mixer.PlayModule(module, true));
+    EXPECT_NEAR(Peak(Render(mixer, 44100), 0, 0, 44100), peak50, 0.01f);
+    mixer.SetGroupVolume(platform::ChannelGroup::Modules, 100);
 
     // Without the stop the song loops.
     ASSERT_TRUE(mixer.SetModuleAmplify(module, 50));

@@ -416,6 +416,7 @@ TEST_F(DeviceTest, LostDeviceCycle)
     // Live buffers and depth surfaces block the reset; the block's does not.
     EXPECT_EQ(Dev().Reset(DeviceParams{}), GfxResult::InvalidCall);
     EXPECT_NE(Dev().LastError().find("still alive"), std::string::npos) << Dev().LastError();
+    EXPECT_EQ(Dev().TestCooperativeLevel(), GfxResult::DeviceNotReset);
     vb.reset();
     EXPECT_EQ(Dev().Reset(DeviceParams{}), GfxResult::InvalidCall);
     depth.reset();
@@ -438,6 +439,27 @@ TEST_F(DeviceTest, LostDeviceCycle)
     End();
     EXPECT_EQ(Dev().Present(), GfxResult::Ok);
     EXPECT_TRUE(RgbNear(Pixel(1, 1), 0xFF00FF00, 0));
+}
+
+TEST_F(DeviceTest, ColorDepthChangeResetsWithoutLoss)
+{
+    Dev().SetRenderState(RenderState::DitherEnable, true);
+    DeviceParams params;
+    params.backBufferBits = 16;
+    ASSERT_EQ(Dev().Reset(params), GfxResult::Ok);
+    EXPECT_EQ(Dev().BackBufferBits(), 16);
+    std::uint32_t dither = 1;
+    Dev().GetRenderState(RenderState::DitherEnable, dither);
+    EXPECT_EQ(dither, 0u);
+    // A refused reset loses the device until a reset succeeds.
+    std::shared_ptr<VertexBuffer> vb;
+    Dev().CreateVertexBuffer(64, kUsageDynamic, kFvfXyzRhw | kFvfDiffuse, vb);
+    EXPECT_EQ(Dev().Reset(DeviceParams{}), GfxResult::InvalidCall);
+    EXPECT_EQ(Dev().TestCooperativeLevel(), GfxResult::DeviceNotReset);
+    vb.reset();
+    EXPECT_EQ(Dev().Reset(DeviceParams{}), GfxResult::Ok);
+    EXPECT_EQ(Dev().TestCooperativeLevel(), GfxResult::Ok);
+    EXPECT_EQ(Dev().BackBufferBits(), 32);
 }
 
 TEST_F(DeviceTest, BadCallsAreRefused)

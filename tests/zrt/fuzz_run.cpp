@@ -53,10 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         names.push_back(f->Name());
     for (const auto& n : names)
         engine.PostCall(n, nullptr, {});
-    for (int pass = 0; pass < 64 && (pass == 0 || engine.GetProcessCount() > 0) &&
-                       engine.GetProcessCount() < 2000;
-         ++pass)
+    // Scripts may loop or start processes without end: the run is bounded
+    // by passes, live processes and executed statements.
+    const uint64_t start = engine.StatementCount();
+    for (int pass = 0; pass < 64; ++pass) {
         engine.Run(false, 0);
+        if (engine.GetProcessCount() == 0 || engine.GetProcessCount() > 2000 ||
+            engine.StatementCount() - start > 20000)
+            break;
+    }
     engine.KillAllProcesses();
     CZrtEngine::DestroyInstance();
     return 0;

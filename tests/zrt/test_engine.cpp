@@ -71,7 +71,7 @@ TEST_F(EngineTest, CallbacksCompleteOnce)
     Engine().PostCall("ok", new Callback(ok), {arg});
     Engine().PostCall("bad", new Callback(bad), {});
     Engine().PostCall("forever", new Callback(killed), {});
-    // F1: a call of a missing function still completes its callback.
+    // A call of a missing function still completes its callback.
     Engine().PostCall("absent", new Callback(missing), {});
     RunPasses(5);
     EXPECT_EQ(Engine().KillAllProcesses(), true);
@@ -96,7 +96,7 @@ TEST_F(EngineTest, ErrorsRemoveOnlyTheProcessStepped)
     Engine().PostCall("a", nullptr, {});
     RunPasses(100);
     EXPECT_EQ(records, (std::vector<std::string>{"int:1", "int:2"}));
-    // F3: an error reported while idle (a bad source loaded between passes)
+    // An error reported while idle (a bad source loaded between passes)
     // reaches the message handler and removes no process.
     records.clear();
     Engine().PostCall("b", nullptr, {});
@@ -131,7 +131,7 @@ TEST_F(EngineTest, RunTextRunsToItsEnd)
     EXPECT_TRUE(Engine().RunText("nope; rec(9);", {}));
     RunPasses(10);
     EXPECT_EQ(records, (std::vector<std::string>{"int:1", "int:2"}));
-    // F5: a wait that nothing in the text can signal ends with an error
+    // A wait that nothing in the text can signal ends with an error
     // instead of spinning for ever; one a thread of the text signals runs.
     messages.clear();
     EXPECT_TRUE(Engine().RunText("wait \"never\"; rec(3);", {}));
@@ -147,7 +147,7 @@ TEST_F(EngineTest, RunTextRunsToItsEnd)
 
 TEST_F(EngineTest, ProcessEndHookAndWaitTargets)
 {
-    // F16: the host hears of every top-level process that ends.
+    // The host hears of every top-level process that ends.
     std::vector<CExecutable*> ended;
     CExecutable* seen = nullptr;
     Engine().SetProcessEndHook([&](CExecutable* p) { ended.push_back(p); });
@@ -166,7 +166,7 @@ TEST_F(EngineTest, ProcessEndHookAndWaitTargets)
     RunBody("spy(); nope;");
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0], seen);
-    // F14: a wait target that dies before the event is detached.
+    // A wait target that dies before the event is detached.
     Engine().Globals().Create("g")->SetInt(1);
     Engine().LoadSource("function w { wait \"go\": g; rec(1); } function s { event \"go\": 5; }");
     Engine().PostCall("w", nullptr, {});

@@ -19,7 +19,7 @@ TEST_F(FunctionsTest, DeclarationsAreStoredNormalised)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Text(), "x = a + b ; ");
     EXPECT_EQ(f->Parameters(), (std::vector<std::string>{"a", "b"}));
-    // F6: literals with backslashes survive storage and tokenize back.
+    // Literals with backslashes survive storage and tokenize back.
     ASSERT_TRUE(
         Engine().LoadSource("function g { s = \"a\\\\b\"; t = \"dir\\\\\"; u = \"q\\\"\"; }"));
     CScriptFunction* g = Engine().FindFunction("g");

@@ -70,7 +70,7 @@ TEST_F(HostTest, OutputParametersAndFailures)
 
 TEST_F(HostTest, TemporaryPoolBoundIsChecked)
 {
-    // F10: more temporaries than the pool holds is an error, not a write
+    // More temporaries than the pool holds is an error, not a write
     // past the pool.
     std::string args;
     for (int i = 0; i < 1100; ++i)
@@ -86,7 +86,7 @@ TEST_F(HostTest, TemporaryPoolBoundIsChecked)
 
 TEST_F(HostTest, ErrorTextsAreBounded)
 {
-    // F12: a long name in a message is cut at 511 characters.
+    // A long name in a message is cut at 511 characters.
     const std::string name(2000, 'n');
     RunBody(name + ";");
     ASSERT_FALSE(messages.empty());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <set>
 
 namespace
@@ -27,6 +28,7 @@ TEST(LibMath, ResultsAndMessages)
 {
     const auto set = CreateMathFunctions();
     ReportedMessages log;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Row {
         const char* function;
         std::vector<TestArg> args;
@@ -41,7 +43,9 @@ TEST(LibMath, ResultsAndMessages)
         {"fabs", {-2.5}, true, "float 2.5", ""},
         {"ftoi", {-2.7}, true, "int -2", ""},
         {"ftoi", {3e9}, true, "int -1294967296", ""}, // 3e9 - 2^32
-        {"ftoi", {1e300}, true, "int 0", ""},         // low bits of the x86 overflow value
+        {"ftoi", {-3e9}, true, "int 1294967296", ""},
+        {"ftoi", {1e300}, true, "int 0", ""}, // low bits of the x86 overflow value
+        {"ftoi", {nan}, true, "int 0", ""},
         {"itof", {3}, true, "float 3", ""},
         {"itof", {2.9}, true, "float 2", ""},
         {"pow", {2, 10}, true, "float 1024", ""},

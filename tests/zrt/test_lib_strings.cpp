@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -155,6 +158,33 @@ TEST(LibStrings, CasesThatWereUnsafeHaveSoundResults)
         EXPECT_EQ(out.ok, row.ok) << row.function << " row " << (&row - rows);
         EXPECT_EQ(out.result, row.result) << row.function << " row " << (&row - rows);
         EXPECT_EQ(out.messages, row.messages) << row.function << " row " << (&row - rows);
+    }
+}
+
+TEST(LibStrings, FtoaTextsReadBackWithinHalfAUnit)
+{
+    // Any value and count: exactly d places after the point, no leading zero,
+    // and the text reads back within half a unit of the last place.
+    const auto set = CreateStringFunctions();
+    CSystemFunction& ftoa = *FindIn(set, "ftoa");
+    ReportedMessages log;
+    std::mt19937 random(20260101);
+    for (int i = 0; i < 5000; ++i) {
+        const double mantissa = std::uniform_real_distribution<double>(1.0, 10.0)(random);
+        const int exponent = std::uniform_int_distribution<int>(-9, 12)(random);
+        const double x = (random() & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent);
+        const int d = std::uniform_int_distribution<int>(0, 9)(random);
+        const CallOutcome out = CallWith(ftoa, {x, d}, log);
+        ASSERT_EQ(out.result.substr(0, 8), "string '");
+        const std::string text = out.result.substr(8, out.result.size() - 9);
+        const size_t point = text.find('.');
+        ASSERT_NE(point, std::string::npos) << text;
+        EXPECT_EQ(text.size() - point - 1, static_cast<size_t>(d)) << x << " " << d;
+        const size_t first = text[0] == '-' ? 1 : 0;
+        EXPECT_TRUE(point == first || text[first] != '0') << text;
+        const double back = std::strtod(text.c_str(), nullptr);
+        EXPECT_LE(std::fabs(back - x), 0.5 * std::pow(10.0, -d) + std::fabs(x) * 1e-15)
+            << x << " with " << d << " gave " << text;
     }
 }
 

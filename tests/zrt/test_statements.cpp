@@ -88,6 +88,7 @@ TEST_F(StatementsTest, ControlFlow)
         {"no else if", "if (0) { } else if (1) { }", {}, {"invalid token at end of iteration: if"}},
         {"unknown keyword", "else { }", {}, {"unknown keyword: else :)"}},
         {"shared needs a type", "shared x;", {}, {"awaiting type keyword after \"shared\"!"}},
+        {"repeated shared", "shared shared int s = 2; rec(s);", {"int:2"}, {}},
         {"declaration needs a name", "float 5;", {}, {"awaiting a name after float!"}},
         {"void takes no initialiser", "void v = 1;", {}, {"invalid token at end of iteration: ="}},
         {"declaration list",
@@ -136,7 +137,7 @@ TEST_F(StatementsTest, ErrorDumpLayout)
 
 TEST_F(StatementsTest, Nesting)
 {
-    // F11: deep expressions and deep calls report instead of overflowing.
+    // Deep expressions and deep calls report instead of overflowing.
     RunBody("rec(" + std::string(3000, '(') + "1" + std::string(3000, ')') + ");");
     EXPECT_EQ(messages.front(), "expression nesting too deep!");
     messages.clear();

@@ -175,12 +175,12 @@ TEST_F(ValuesTest, ReferencesAndArrays)
          "array a; array inner; inner += 5; a += inner; rec(a = a[0], a);",
          {"void array:[int:5]"},
          {"Variable \"a[0]\" is destructing with non-zero reference count!"}},
-        // F8: removing elements leaves no reference to freed storage.
+        // Removing elements leaves no reference to freed storage.
         {"removal detaches",
          "array a; ref r; a += 1; a += 2; r = a[0]; a -= 0; a -= 0; rec(typeof(r));",
          {"string:void"},
          {}},
-        // F9: appending never moves an element a reference points at.
+        // Appending never moves an element a reference points at.
         {"append keeps references",
          "array a; a += 1; ref r = a[0]; int i; for (i = 0; i < 100; i += 1) { a += i; } r = 42; "
          "rec(a[0]);",

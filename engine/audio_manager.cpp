@@ -538,9 +538,12 @@ void AudioManager::CheckMusicLength()
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_musicStart.load() == 0.0 || Now() - m_musicStart.load() <= kMusicCutMs)
         return;
-    // Only music that plays audibly is cut; paused music waits for its
-    // resume, so nothing starts while paused.
-    if (!m_musicOn || m_musicPaused || !m_currentMusic)
+    if (!m_musicOn || !m_currentMusic) {
+        m_musicStart = 0.0;
+        return;
+    }
+    // Paused music waits for its resume: nothing starts while paused.
+    if (m_musicPaused)
         return;
     m_musicStart = 0.0;
     ForgetEndNotice();
@@ -580,6 +583,7 @@ void AudioManager::OnMusicEnd(const MusicEnd& end)
     if (end.track != m_track || end.channel != m_currentMusic)
         return;
     m_currentNotice = 0;
+    m_musicStart = 0.0;
     if (!m_musicOn)
         return;
     m_mixer->StopChannel(end.channel);

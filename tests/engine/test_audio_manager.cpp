@@ -198,6 +198,11 @@ TEST(AudioManagerMusic, MusicIsRegisteredAndReadWhenFirstPlayed)
     EXPECT_TRUE(audio.Mixer().IsPlaying(channel));
     rig.Render(900);
     EXPECT_FALSE(audio.Mixer().IsPlaying(channel));
+    // Stopped music stays stopped past the 8-minute cut.
+    rig.now = rig.now + 9 * 60 * 1000.0;
+    audio.CheckMusicLength();
+    EXPECT_FALSE(audio.MusicOn());
+    EXPECT_FALSE(audio.Mixer().IsPlaying(channel));
 }
 
 TEST(AudioManagerMusic, AQueueOfBrokenModulesStopsAfterThreeRounds)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -36,52 +37,66 @@ TEST(AudioManagerThreads, MusicEndsMeetCallersWithoutDeadlock)
     audio.AddToMusicQueue(-1); // a stop mark now and then
     audio.LoadSound("tick.wav", 0, 100, false);
     audio.LoadSound("boom.wav", 1, 100, true);
-    audio.SetSoundDelay(0.0f);
     audio.PlayNextMusic();
 
     std::atomic<bool> stop{false};
     std::thread audioThread([&] {
         std::vector<float> out(1024 * 2);
-        while (!stop.load())
+        // Faster than a device (1024 frames are 23 ms), yet with pauses as
+        // a device has them, so the other threads get the mixer's lock.
+        while (!stop.load()) {
             audio.Mixer().Render(out.data(), 1024);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     });
     std::thread game([&] {
+        std::uint64_t seen = 0;
         for (int i = 0; !stop.load(); ++i) {
             audio.PlaySound(i % 2, static_cast<float>(i % 800), 300.0f);
             audio.SetSoundVolume(50 + i % 50);
             audio.SetMusicVolume(60 + i % 40);
-            if (i % 50 == 0) {
-                audio.StopMusic();
-                audio.PlayNextMusic();
-            }
-            if (i % 70 == 0)
-                audio.PauseMusic();
-            if (i % 70 == 35)
-                audio.ResumeMusic();
             if (i % 90 == 0)
                 audio.StopAllChannels();
+            // The steps that end a track early are taken once per handled
+            // end, so that tracks still reach their end however slowly the
+            // audio thread renders.
+            const std::uint64_t ends = audio.HandledMusicEnds();
+            if (ends != seen) {
+                seen = ends;
+                if (ends % 3 == 1) {
+                    audio.StopMusic();
+                    audio.PlayNextMusic();
+                } else if (ends % 3 == 2) {
+                    audio.PauseMusic();
+                    audio.ResumeMusic();
+                } else {
+                    audio.PauseMusic();
+                }
+            } else if (i % 200 == 0) {
+                audio.ResumeMusic();
+            }
             if (!audio.MusicOn())
                 audio.PlayNextMusic();
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
     std::thread frames([&] {
         while (!stop.load()) {
-            rig.now = rig.now + 60000.0;
+            rig.now = rig.now + 5000.0; // a cut every 96 steps
             audio.CheckMusicLength();
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
 
     // Enough ends to have crossed every path a few times (bounded: a hang
     // shows as a failed wait, not as a stuck test).
-    const bool ended = audio.WaitForHandledMusicEnds(8, 60000);
+    const bool ended = audio.WaitForHandledMusicEnds(30, 60000);
     audio.Close();
     stop = true;
     audioThread.join();
     game.join();
     frames.join();
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ended) << audio.HandledMusicEnds();
     EXPECT_FALSE(audio.Running());
 }
 
@@ -99,8 +114,10 @@ TEST(AudioManagerThreads, CloseWhileATrackEnds)
         std::atomic<bool> stop{false};
         std::thread audioThread([&] {
             std::vector<float> out(512 * 2);
-            while (!stop.load())
+            while (!stop.load()) {
                 audio.Mixer().Render(out.data(), 512);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         });
         audio.WaitForHandledMusicEnds(static_cast<std::uint64_t>(run), 10000);
         audio.Close();

@@ -200,9 +200,11 @@ class AudioManager
     std::string m_baseDir;
 
     // The manager lock, recursive: guards every field below up to the
-    // channel list. Taken by every public call and by the event thread.
-    // Mixer calls are made under it (the mixer's locks come after it); the
-    // channel lock may be taken after it, never before.
+    // channel list. Taken by every public call (callers may hold their own
+    // locks, such as the scene lock of a physics pass) and by the event
+    // thread (holding nothing else). Mixer calls are made under it (the
+    // mixer's locks come after it); the channel lock may be taken after it,
+    // never before. No mixer thread ever waits for it.
     mutable std::recursive_mutex m_lock;
     std::vector<SoundSlot> m_sounds;
     std::vector<UserTrack> m_userMusic;

@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "platform/single_instance.h"
 #include "platform/thread.h"
-#include "zrt/engine.h"
 
 #include <cstdio>
 
@@ -54,11 +53,9 @@ int TessarineMain(CGameState* (*frontEnd)())
                              "see log.txt with [log] Work=true in game.ini\n");
         code = 1;
     }
-    // A failed start-up leaves the script thread running; it must end before
-    // the run-time does. The run-time goes while this thread's own state
-    // still exists; its exit-time destruction would come after that state.
+    // A failed start-up leaves the script thread running; it must end
+    // before the run-time is destroyed at program exit.
     CScriptThread::Instance().Stop();
-    CZrtEngine::DestroyInstance();
     g_instance = nullptr;
     instance.Release();
     return code;

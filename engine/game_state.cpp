@@ -4,6 +4,7 @@
 #include "engine/log.h"
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -28,10 +29,10 @@ std::unique_ptr<CGameState>& Current()
 }
 
 // Set while a Do or WndProc of the current state runs; a switch made inside
-// it must not delete the object under the running call, so the old state is
-// kept until that call returns.
+// it must not delete the object under the running call, so the states left
+// meanwhile are kept until that call returns. Guarded by the state lock.
 int g_callDepth = 0;
-std::unique_ptr<CGameState> g_retired;
+std::vector<std::unique_ptr<CGameState>> g_retired;
 
 } // namespace
 
@@ -64,7 +65,7 @@ bool SetGameState(CGameState* next)
     std::unique_ptr<CGameState> old = std::move(Current());
     old->DoStateChange();
     if (g_callDepth > 0)
-        g_retired = std::move(old); // deleted once the running call returns
+        g_retired.push_back(std::move(old)); // deleted once the running call returns
     else
         old.reset();
     if (next) {
@@ -88,7 +89,7 @@ bool DoGameState()
     ++g_callDepth;
     bool result = Current()->Do();
     if (--g_callDepth == 0)
-        g_retired.reset();
+        g_retired.clear();
     return result;
 }
 
@@ -98,6 +99,6 @@ LRESULT GameStateWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     ++g_callDepth;
     LRESULT result = Current()->WndProc(hwnd, msg, wParam, lParam);
     if (--g_callDepth == 0)
-        g_retired.reset();
+        g_retired.clear();
     return result;
 }

@@ -28,9 +28,9 @@ class CGameState
 //
 // The switch holds the game-state lock, which the frame holds around Do and
 // the window procedure around WndProc, so a state is never deleted while the
-// main thread is inside it. A switch requested from inside the current
-// state's Do or WndProc (the main thread re-entering the recursive lock) is
-// therefore safe as well, as long as the caller returns at once.
+// main thread is inside it. A switch made from inside the running state's
+// own Do or WndProc (the main thread re-entering the recursive lock) leaves
+// that state, and deletes it once its running call has returned.
 bool SetGameState(CGameState* next);
 
 // The current state; never null.

@@ -42,6 +42,7 @@ bool CExecutable::ExecuteStatement()
         m_waiter.reset();
     }
     CZrtEngine::Instance().CountStatement();
+    CTokenStream::NewStatement();
     CToken& t = m_stream.Cur();
     Result r;
     if (t.type == kTokEnd) {

@@ -10,6 +10,15 @@ CToken CTokenStream::s_none;
 
 namespace
 {
+// A macro whose text holds its own "$name" would splice again at every
+// step of a search over it, growing the list without end inside one
+// statement; splicing stops after this many per statement.
+constexpr int kMaxSplicesPerStatement = 1000;
+thread_local int t_splices = 0;
+} // namespace
+
+namespace
+{
 // What a stream holds before it is given a body: one list for all, never
 // released (a new body would otherwise allocate a list only to drop it).
 CTokenList* EmptyList()
@@ -36,6 +45,7 @@ void CTokenStream::Hold(CTokenList* list)
         m_list->Release();
     m_list = list;
     m_cursor = m_list->Tokens().begin();
+    t_splices = 0;
 }
 
 bool CTokenStream::SetFromText(const std::string& text)
@@ -70,11 +80,21 @@ std::string CTokenStream::MacroText(const std::string& name, bool& found)
     return v->GetValue().AsString();
 }
 
+void CTokenStream::NewStatement()
+{
+    t_splices = 0;
+}
+
 bool CTokenStream::Splice()
 {
     const Iterator sign = m_cursor;
     Iterator name = std::next(sign);
     m_cursor = name;
+    if (++t_splices > kMaxSplicesPerStatement) {
+        if (t_splices == kMaxSplicesPerStatement + 1)
+            ReportError("macro expansion does not end!");
+        return false;
+    }
     if (name == Head() || name->type != kTokIdent) {
         ReportError("missing variable name after macro sign!");
         return false;

@@ -46,6 +46,9 @@ class CTokenStream
     bool OnFirst() const { return m_cursor == m_list->Tokens().begin(); }
     CTokenList* List() const { return m_list; }
 
+    // Starts the splice budget of a statement (see Splice).
+    static void NewStatement();
+
     // The error dump text of the list with the cursor marker.
     std::string DumpText() const;
 

@@ -103,6 +103,13 @@ TEST_F(FunctionsTest, MacrosSpliceIntoTheLiveList)
     messages.clear();
     RunBody("rec(1); $nothing");
     EXPECT_EQ(messages.front(), "can't find macro variable: nothing");
+    // A macro that holds its own sign would grow the list for ever while a
+    // search walks over it: the statement fails instead.
+    messages.clear();
+    records.clear();
+    RunBody("string s = \"x $s\"; if (0) { $s } rec(1);");
+    EXPECT_EQ(messages.front(), "macro expansion does not end!");
+    EXPECT_TRUE(records.empty());
 }
 
 class Scope : public CVariableScope

@@ -88,11 +88,12 @@ bool CTimer::Suspend()
 
 bool CTimer::Activate()
 {
-    for (CTimer* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
-        child->Activate();
     int count = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        // An activation without a matching suspension changes nothing, and
+        // so reaches no child either: an extra Activate of the application
+        // timer must not end an in-game pause of the game timer.
         if (m_count == 0)
             return false;
         count = --m_count;
@@ -101,6 +102,8 @@ bool CTimer::Activate()
             m_suspendedTotal += TimerSystemTime() - m_suspendedAt;
         }
     }
+    for (CTimer* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        child->Activate();
     LogPrintf("ACTIVATE TIMER %p, count %i", static_cast<void*>(this), count);
     return true;
 }

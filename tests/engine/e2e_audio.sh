@@ -68,7 +68,12 @@ fail() {
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 trap "kill $wm 2>/dev/null || true" EXIT
-sleep 1
+# Alt+F4 below needs the window manager running; a loaded machine may take
+# a while to start it.
+for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
 gl_libs="libEGL.so.1:libGL.so.1:libEGL_mesa.so.0:libGLX_mesa.so.0:libglapi.so.0"
 gl_libs="$gl_libs:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
 cd "$data"
@@ -93,11 +98,17 @@ grep -F ": Loaded user music: " "$log" | grep -qvF "/UserMusic/tone.wav\"" &&
 grep -qF "! Cannot init Bass" "$log" && fail "the dummy audio driver did not open"
 window=$(xdotool search --name "Tessarine Omnivar" | head -1)
 [ -n "$window" ] || fail "no window named Tessarine Omnivar"
-xdotool windowactivate "$window" 2>/dev/null || true
-xdotool key --window "$window" alt+F4
-for _ in $(seq 1 300); do
+# The key goes to the focused window, so it is tried again while a slow
+# (sanitizer) build has not taken the focus yet.
+for _ in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    sleep 0.5
+    xdotool key alt+F4
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
 done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end after the window was closed"
 set +e

@@ -32,7 +32,12 @@ pixel() {
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null || true' EXIT
-sleep 1
+# Minimising and Alt+F4 need the window manager running; a loaded machine
+# may take a while to start it.
+for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
 
 # SDL unloads the GL libraries when its window closes; a leak the driver
 # keeps would then be reported from an unknown module, which the leak

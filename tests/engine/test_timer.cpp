@@ -75,8 +75,11 @@ TEST(Timer, ChildFollowsItsParent)
     EXPECT_EQ(game.GetTime(), gameFrozen);
     EXPECT_GT(application.GetTime(), gameFrozen);
 
-    // An activation of the running parent is refused but still reaches the child.
+    // An activation of the running parent is refused and leaves the child's
+    // in-game pause alone (it used to end it).
     EXPECT_FALSE(application.Activate());
+    EXPECT_EQ(game.SuspendCount(), 1);
+    game.Activate();
     EXPECT_EQ(game.SuspendCount(), 0);
 
     // A second child: pausing one child leaves its sibling running.

@@ -80,10 +80,8 @@ bool CEngine::Run()
 void CEngine::Frame()
 {
     if (!m_active.load()) {
-        // Asked only so the device notes a minimised window as a lost device:
-        // once restored, it then asks for the reset below.
-        if (m_device)
-            m_device->TestCooperativeLevel();
+        // The device notes a minimise by itself; once restored it asks for
+        // the reset below.
         platform::SleepMs(25);
         return;
     }

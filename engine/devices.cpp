@@ -13,8 +13,6 @@
 #include "platform/sprite.h"
 #include "platform/window.h"
 
-#include <SDL_messagebox.h>
-
 namespace
 {
 
@@ -70,10 +68,9 @@ bool CEngine::CreateDevice()
         LogPrintf("! Cannot create D3DDevice8");
         LogPrintf("- %s", error.c_str());
         // Shown only when a display exists; without one this fails quietly.
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tessarine Error!",
-                                 "Your computer does not support hardware acceleration.\n"
-                                 "Try to install the latest DirectX and the latest video driver.",
-                                 m_window->Handle());
+        m_window->ShowErrorBox("Tessarine Error!",
+                               "Your computer does not support hardware acceleration.\n"
+                               "Try to install the latest DirectX and the latest video driver.");
         return false;
     }
     m_colourDepth = bits;

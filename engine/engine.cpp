@@ -80,10 +80,8 @@ bool CEngine::Run()
 void CEngine::Frame()
 {
     if (!m_active.load()) {
-        // Asked only so the device notes a minimised window as a lost device:
-        // once restored, it then asks for the reset below.
-        if (m_device)
-            m_device->TestCooperativeLevel();
+        // The device notes a minimise by itself; once restored it asks for
+        // the reset below.
         platform::SleepMs(25);
         return;
     }
@@ -118,9 +116,13 @@ void CEngine::DrawLoadingScreen()
         m_device->BeginScene();
         std::uint32_t alpha = static_cast<std::uint32_t>(g_introAlpha.load()) & 0xFFu;
         std::uint32_t colour = (alpha << 24) | 0x00FFFFFFu;
-        if (CTexture* image = FindTexture("intro_image_tex"))
+        // Made once: the bar's name is too long for a string's own buffer, so
+        // a literal would cost an allocation every frame.
+        static const std::string kImage = "intro_image_tex";
+        static const std::string kBar = "intro_tessarine_tex";
+        if (CTexture* image = FindTexture(kImage))
             image->Draw(0, 0, 0.0f, nullptr, colour, nullptr, false);
-        if (CTexture* bar = FindTexture("intro_tessarine_tex")) {
+        if (CTexture* bar = FindTexture(kBar)) {
             int width =
                 LoadingBarWidth(g_loadedBytes.load(), g_loadTotal.load(), bar->FrameWidth());
             // Nothing of the bar shows before a script has set the total.

@@ -29,6 +29,12 @@ std::uint32_t Modulate(std::uint32_t given, std::uint32_t own)
     return out;
 }
 
+// The frames stand side by side in the image: frame n's texel rectangle.
+platform::Rect FrameRect(int frame, int frameWidth, int height)
+{
+    return {frame * frameWidth, 0, frame * frameWidth + frameWidth, height};
+}
+
 int Number(const std::string& arguments, int& pos)
 {
     return platform::TextToInt(GetNextArg(arguments, pos));
@@ -165,10 +171,8 @@ bool CTexture::Draw(int x, int y, float rotation, const platform::Vec2* scale, s
 {
     if (!m_stopped)
         Animate();
-    platform::Rect rect{m_currentFrame * m_frameWidth, 0,
-                        m_currentFrame * m_frameWidth + m_frameWidth, m_height};
-    if (source)
-        rect = *source;
+    const platform::Rect rect =
+        source ? *source : FrameRect(m_currentFrame, m_frameWidth, m_height);
     if (!m_entry)
         return true;
 
@@ -196,8 +200,7 @@ bool CTexture::Draw(int x, int y, float rotation, const platform::Vec2* scale, s
 
     if (m_trail && m_animated && !m_stopped && !m_inRepeatDelay) {
         const int previous = m_currentFrame == 0 ? m_frames - 1 : m_currentFrame - 1;
-        const platform::Rect last{previous * m_frameWidth, 0,
-                                  previous * m_frameWidth + m_frameWidth, m_height};
+        const platform::Rect last = FrameRect(previous, m_frameWidth, m_height);
         const std::uint32_t halved = (((c >> 24) / 2) << 24) | (c & 0x00FFFFFFu);
         m_entry->DrawRegion(last, scale, centre, rotation, position, halved);
     }

@@ -13,16 +13,22 @@
 namespace
 {
 
+// Clears every row of the texture, locked as `locked`, to transparent black.
+void ClearLocked(const platform::Texture& texture, const platform::LockedRect& locked)
+{
+    for (int row = 0; row < texture.Height(); ++row)
+        std::memset(static_cast<char*>(locked.bits) +
+                        static_cast<std::ptrdiff_t>(row) * locked.pitch,
+                    0, static_cast<std::size_t>(texture.Width()) * 4);
+}
+
 // Clears the whole texture (transparent black).
 void ClearTexture(platform::Texture& texture)
 {
     platform::LockedRect locked;
     if (texture.LockRect(locked) != platform::GfxResult::Ok)
         return;
-    for (int row = 0; row < texture.Height(); ++row)
-        std::memset(static_cast<char*>(locked.bits) +
-                        static_cast<std::ptrdiff_t>(row) * locked.pitch,
-                    0, static_cast<std::size_t>(texture.Width()) * 4);
+    ClearLocked(texture, locked);
     texture.UnlockRect();
 }
 
@@ -174,10 +180,7 @@ void VisualText::SetText(const std::string& text, bool smooth, const int* size)
         dropNew();
         return;
     }
-    for (int row = 0; row < texture->Height(); ++row)
-        std::memset(static_cast<char*>(locked.bits) +
-                        static_cast<std::ptrdiff_t>(row) * locked.pitch,
-                    0, static_cast<std::size_t>(texture->Width()) * 4);
+    ClearLocked(*texture, locked);
     const int rows = std::min(height, texture->Height());
     const int columns = std::min(width, texture->Width());
     for (int i = 1; i <= rows; ++i) {

@@ -1,5 +1,7 @@
 #include "platform/directory.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -10,22 +12,6 @@ namespace platform
 
 namespace
 {
-
-char FoldCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    }
-    return true;
-}
 
 bool Exists(const std::string& path)
 {
@@ -50,7 +36,7 @@ std::vector<std::string> FindInFolderNoCase(const std::string& folder, std::stri
     if (dir == nullptr)
         return found;
     while (dirent* entry = readdir(dir)) {
-        if (EqualNoCase(entry->d_name, part))
+        if (EqualAsciiNoCase(entry->d_name, part))
             found.emplace_back(entry->d_name);
     }
     closedir(dir);
@@ -82,7 +68,7 @@ bool MatchWildcard(std::string_view pattern, std::string_view name)
             starP = p++;
             starN = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+                   (pattern[p] == '?' || FoldAsciiCase(pattern[p]) == FoldAsciiCase(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {

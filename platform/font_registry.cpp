@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/ascii_case.h"
 #include "platform/text_encoding.h"
 
 namespace platform
@@ -103,17 +104,10 @@ std::string DecodeName(const FT_SfntName& name)
     return out;
 }
 
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Family names are matched as GDI does: without regard to (ASCII) case.
 bool SameFamily(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return FoldAscii(x) == FoldAscii(y);
-           });
+    return EqualAsciiNoCase(a, b);
 }
 
 void AddFamily(std::vector<std::string>& families, std::string name)

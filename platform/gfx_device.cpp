@@ -119,11 +119,14 @@ bool GfxDevice::Init(std::string& error)
         error = "OpenGL error " + std::to_string(e) + " while setting up the device";
         return false;
     }
+    windowId_ = SDL_GetWindowID(window_);
+    SDL_AddEventWatch(&GfxDevice::WatchWindowEvents, this);
     return true;
 }
 
 GfxDevice::~GfxDevice()
 {
+    SDL_DelEventWatch(&GfxDevice::WatchWindowEvents, this);
     if (context_ == nullptr)
         return;
     SDL_GL_MakeCurrent(window_, context_);
@@ -488,18 +491,26 @@ bool GfxDevice::WindowMinimized() const
     return simulatedMinimized_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+int GfxDevice::WatchWindowEvents(void* device, SDL_Event* event)
+{
+    auto* self = static_cast<GfxDevice*>(device);
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_MINIMIZED &&
+        event->window.windowID == self->windowId_)
+        self->minimizedSeen_.store(true);
+    return 0;
+}
+
 void GfxDevice::PollLoss()
 {
-    if (WindowMinimized())
+    if (minimizedSeen_.exchange(false) || WindowMinimized())
         lost_ = true;
 }
 
 GfxResult GfxDevice::TestCooperativeLevel()
 {
-    if (WindowMinimized()) {
-        lost_ = true;
+    PollLoss();
+    if (WindowMinimized())
         return GfxResult::DeviceLost;
-    }
     return lost_ ? GfxResult::DeviceNotReset : GfxResult::Ok;
 }
 
@@ -507,10 +518,9 @@ GfxResult GfxDevice::Reset(const DeviceParams& params)
 {
     if (!OnMainThread("Reset"))
         return GfxResult::InvalidCall;
-    if (WindowMinimized()) {
-        lost_ = true;
+    PollLoss();
+    if (WindowMinimized())
         return Fail(GfxResult::DeviceLost, "cannot reset while the window is minimised");
-    }
     if (!CheckDeviceType(params.backBufferBits))
         return Fail(GfxResult::InvalidCall, "back buffer must have 16 or 32 bits");
     if (recording_ || inScene_)

@@ -24,6 +24,7 @@
 #include "platform/gfx_types.h"
 #include "platform/image_decode.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform
 {
@@ -190,7 +192,13 @@ class GfxDevice
     bool OnMainThread(const char* call);
     GfxResult Fail(GfxResult result, std::string text);
     bool WindowMinimized() const;
+    // Marks the device lost while the window is minimised, and also when it
+    // was minimised at any time since the last call (restored by now).
     void PollLoss();
+    // SDL event watch: notes the window's minimise as it happens, so that a
+    // minimise and restore with no device call in between still loses the
+    // device. Runs on the thread that queues the event.
+    static int WatchWindowEvents(void* device, SDL_Event* event);
     void ApplyGlDefaults();
     void SyncState(PrimitiveType type);
     void SyncScissor();
@@ -221,6 +229,9 @@ class GfxDevice
     bool inScene_ = false;
     bool lost_ = false; // minimised since the last successful Reset
     bool simulatedMinimized_ = false;
+    std::uint32_t windowId_ = 0;
+    // Set by the event watch (any thread), taken by PollLoss (main thread).
+    std::atomic<bool> minimizedSeen_{false};
     mutable std::mutex errorMutex_; // guards lastError_ (failures happen on any thread); leaf lock
     std::string lastError_;
 

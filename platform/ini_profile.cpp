@@ -1,5 +1,6 @@
 #include "platform/ini_profile.h"
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 
 #include <charconv>
@@ -27,22 +28,6 @@ std::string_view Trim(std::string_view s)
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char FoldCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    }
-    return true;
 }
 
 bool HasLineBreak(std::string_view s)
@@ -112,7 +97,7 @@ size_t IniProfile::FindSection(std::string_view section) const
 {
     const std::string_view wanted = Trim(section);
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == Kind::kSection && EqualNoCase(m_lines[i].name, wanted))
+        if (m_lines[i].kind == Kind::kSection && EqualAsciiNoCase(m_lines[i].name, wanted))
             return i;
     }
     return std::string::npos;
@@ -122,7 +107,7 @@ size_t IniProfile::FindKey(size_t header, std::string_view key) const
 {
     const std::string_view wanted = Trim(key);
     for (size_t i = header + 1; i < m_lines.size() && m_lines[i].kind != Kind::kSection; ++i) {
-        if (m_lines[i].kind == Kind::kKey && EqualNoCase(m_lines[i].name, wanted))
+        if (m_lines[i].kind == Kind::kKey && EqualAsciiNoCase(m_lines[i].name, wanted))
             return i;
     }
     return std::string::npos;
@@ -134,7 +119,7 @@ bool IniProfile::Find(std::string_view section, std::string_view key, std::strin
     // occurrence in file order.
     const std::string_view wanted = Trim(section);
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind != Kind::kSection || !EqualNoCase(m_lines[i].name, wanted))
+        if (m_lines[i].kind != Kind::kSection || !EqualAsciiNoCase(m_lines[i].name, wanted))
             continue;
         const size_t at = FindKey(i, key);
         if (at != std::string::npos) {

@@ -269,6 +269,12 @@ bool Window::IsMinimized() const
     return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+bool Window::ShowErrorBox(const std::string& title, const std::string& text) const
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_) ==
+           0;
+}
+
 void Window::ShowSystemCursor(bool show)
 {
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

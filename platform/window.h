@@ -89,6 +89,11 @@ class Window
     void Raise();
     bool IsMinimized() const;
 
+    // Shows a modal error box over the window (or on its own when there is
+    // none) and waits until the player closes it. Title and text are ASCII.
+    // Without a display it fails quietly and returns false at once.
+    bool ShowErrorBox(const std::string& title, const std::string& text) const;
+
     void ShowSystemCursor(bool show);
     // Any thread: the pointer's last known position in canvas pixels,
     // clamped to the canvas (0..1023, 0..767).

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,20 @@ class DrawTest : public ::testing::Test
         return frame.argb[static_cast<std::size_t>(y) * frame.width + x];
     }
     void Write(const std::string& name, const std::string& bytes) { folder.Write(name, bytes); }
+
+    // A pixel of the frame read back, the colour it should have and what
+    // that shows.
+    struct Probe {
+        int x, y;
+        std::uint32_t expected;
+        const char* what;
+    };
+    // Each probe's pixel against its colour, `tolerance` apart per channel.
+    void ExpectPixels(std::span<const Probe> probes, int tolerance = 2) const
+    {
+        for (const Probe& p : probes)
+            EXPECT_TRUE(RgbNear(Pixel(p.x, p.y), p.expected, tolerance)) << p.what;
+    }
 
     engine_test::LogCapture log;
     engine_test::TempFolder folder;

@@ -13,31 +13,9 @@ rm -rf "$work"
 mkdir -p "$work/data"
 data="$work/data"
 
-cat > "$data/game.ini" <<'INI'
-[init]
-usejoystick=false
-[log]
-Work=true
-ImmedWrite=true
-INI
-
+source "$here/e2e_common.sh"
 # Two pictures of plain colours, so the screenshot can be checked exactly.
-convert -size 1024x768 xc:'rgb(40,120,200)' "$data/intro_image.png"
-convert -size 526x142 xc:'rgb(230,160,40)' "$data/intro_bar.png"
-
-cat > "$data/pre_start" <<'DECL'
-// The loading screen's pictures.
-def_tex
-    name intro_image_tex
-    file intro_image.png
-    center 0 0
-end_tex
-def_tex
-    name intro_tessarine_tex
-    file intro_bar.png
-    center 0 0
-end_tex
-DECL
+e2e_make_data "$data" 'rgb(40,120,200)' 'rgb(230,160,40)'
 
 # "start" keeps loading for a few seconds: its script's main sleeps, and the
 # declaration waits until main has run.

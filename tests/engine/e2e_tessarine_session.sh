@@ -6,13 +6,8 @@ work=$2
 data="$work/data"
 log="$data/log.txt"
 
-fail() {
-    echo "e2e: FAIL: $*" >&2
-    [ -f "$log" ] && { echo "--- log.txt" >&2; cat "$log" >&2; }
-    [ -f "$work/stderr.txt" ] && { echo "--- stderr" >&2; tail -50 "$work/stderr.txt" >&2; }
-    [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null || true
-    exit 1
-}
+e2e_name=e2e
+source "$(dirname "$(readlink -f "$0")")/e2e_common.sh"
 
 # Waits up to $2 seconds for the text $1 in log.txt.
 wait_log() {
@@ -29,26 +24,9 @@ pixel() {
     convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true' EXIT
-# Minimising and Alt+F4 need the window manager running; a loaded machine
-# may take a while to start it.
-for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
-
-# SDL unloads the GL libraries when its window closes; a leak the driver
-# keeps would then be reported from an unknown module, which the leak
-# suppressions (by library name) cannot match. Preloading keeps them loaded.
-gl_libs="libEGL.so.1:libGL.so.1:libEGL_mesa.so.0:libGLX_mesa.so.0:libglapi.so.0"
-gl_libs="$gl_libs:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
-run_env=(env LD_PRELOAD="$gl_libs" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0")
-
+e2e_start_wm
 cd "$data"
-"${run_env[@]}" "$binary" >"$work/stdout.txt" 2>"$work/stderr.txt" &
-pid=$!
+e2e_start "$binary"
 
 # The loading screen: "start" sleeps 4 s, so it stays up meanwhile.
 wait_log "+ Engine init OK" 60
@@ -62,7 +40,7 @@ bar=$(pixel "$work/loading.png" 300 350)
 
 # A second start asks the first to come to the front and ends with 0.
 set +e
-"${run_env[@]}" timeout 20 "$binary" >"$work/second.txt" 2>&1
+"${e2e_run_env[@]}" timeout 20 "$binary" >"$work/second.txt" 2>&1
 second=$?
 set -e
 [ "$second" -eq 0 ] || fail "the second start ended with $second"
@@ -82,25 +60,8 @@ xdotool windowactivate "$window" 2>/dev/null || xdotool windowmap "$window"
 wait_log "RESUME" 20
 wait_log "Reset ok" 20
 
-# Closing the window (the window manager's Alt+F4) ends the program in
-# order. The key goes to the focused window, so it is tried again while a
-# slow (sanitizer) build has not taken the focus yet.
-for _ in 1 2 3 4 5; do
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
-    sleep 0.5
-    xdotool key alt+F4
-    for _ in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null || break
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after the window was closed"
-set +e
-wait "$pid"
-code=$?
-set -e
-[ "$code" -eq 0 ] || fail "the program ended with $code"
+# Closing the window ends the program in order.
+e2e_close "$window"
 
 expected=(
     ": Shutdown..."
@@ -121,7 +82,5 @@ for text in "${expected[@]}"; do
     [ "$line" -gt "$last" ] || fail "\"$text\" out of order"
     last=$line
 done
-if grep -q "WARNING: ThreadSanitizer" "$work/stderr.txt"; then
-    fail "ThreadSanitizer reported"
-fi
+e2e_check_tsan
 echo "e2e: ok"

@@ -53,11 +53,6 @@ TEST_F(DigitFontTest, DrawsNumbersWithTheDeclaredDigits)
     font.DrawString("12:0", 10, 100, 0xFFFFFFFFu, 1);
     EndFrame();
 
-    struct Probe {
-        int x, y;
-        std::uint32_t expected;
-        const char* what;
-    };
     const Probe probes[] = {
         {9, 150, DrawTest::kBack, "nothing before Load"},
         {9, 50, Hud(1), "HUD: the 1 centred on the pen"},
@@ -71,8 +66,7 @@ TEST_F(DigitFontTest, DrawsNumbersWithTheDeclaredDigits)
         {21, 100, DrawTest::kBack, "level: no colon"},
         {25, 100, Level(0), "level: 0"},
     };
-    for (const Probe& p : probes)
-        EXPECT_TRUE(RgbNear(Pixel(p.x, p.y), p.expected)) << p.what;
+    ExpectPixels(probes);
 
     font.Release();
     EXPECT_FALSE(font.IsLoaded());

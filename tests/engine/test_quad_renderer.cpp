@@ -60,11 +60,6 @@ TEST_F(QuadTest, TexelRectanglesAndTurnsAboutThePivot)
                    0xFFFFFFFFu, false);
     quads.DrawQuad(halves, 400, 100, 0.5f, 2, 3, 0, 0, 0, 0, 4, 2, 0.0f, 0xFFFFFFFFu, false);
     EndFrame();
-    struct Probe {
-        int x, y;
-        std::uint32_t expected;
-        const char* what;
-    };
     const Probe probes[] = {
         {100, 100, R, "texels 0..32 of 64: top-left"},
         {131, 131, R, "texels 0..32 of 64: bottom-right is still the red quarter"},
@@ -77,8 +72,7 @@ TEST_F(QuadTest, TexelRectanglesAndTurnsAboutThePivot)
         {407, 105, G, "scaled 2 x 3"},
         {408, 105, DrawTest::kBack, "scaled: 8 wide"},
     };
-    for (const Probe& p : probes)
-        EXPECT_TRUE(RgbNear(Pixel(p.x, p.y), p.expected, 3)) << p.what;
+    ExpectPixels(probes, 3);
 }
 
 TEST_F(QuadTest, QueueKeepsTexturesTogetherAndDrawsARunPerTexture)

@@ -298,11 +298,6 @@ TEST_F(TextureTest, DrawnWhereCentreScaleAndRotationPutIt)
     t->Draw(600, 100, 0.0f, nullptr, 0xFFFFFFFFu, &right, false);     // centred rectangle
     tl->Draw(650, 100, 0.0f, nullptr, 0xFFFFFFFFu, &right, false);    // rectangle by its corner
     EndFrame();
-    struct Probe {
-        int x, y;
-        std::uint32_t expected;
-        const char* what;
-    };
     const Probe probes[] = {
         {96, 98, R, "centred: top-left texel"},
         {103, 101, G, "centred: bottom-right texel"},
@@ -324,8 +319,7 @@ TEST_F(TextureTest, DrawnWhereCentreScaleAndRotationPutIt)
         {602, 98, DrawTest::kBack, "centred rectangle: 4 wide"},
         {650, 100, G, "a rectangle with centre 0 0 by its corner"},
     };
-    for (const Probe& p : probes)
-        EXPECT_TRUE(RgbNear(Pixel(p.x, p.y), p.expected, 3)) << p.what;
+    ExpectPixels(probes, 3);
 }
 
 TEST_F(TextureTest, AnimatedTextureShowsTheFrameOfTheTime)

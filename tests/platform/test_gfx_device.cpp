@@ -441,6 +441,35 @@ TEST_F(DeviceTest, LostDeviceCycle)
     EXPECT_TRUE(RgbNear(Pixel(1, 1), 0xFF00FF00, 0));
 }
 
+// A minimise and restore with no device call in between (a paused game makes
+// none) still loses the device: the window's minimise event is noted as it
+// arrives.
+TEST_F(DeviceTest, MinimiseEventLosesTheDeviceWithoutACallInBetween)
+{
+    auto push = [](std::uint8_t what, SDL_Window* target) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        event.window.windowID = SDL_GetWindowID(target);
+        SDL_PushEvent(&event);
+    };
+    SDL_Window* other = SDL_CreateWindow("other", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(other, nullptr) << SDL_GetError();
+    push(SDL_WINDOWEVENT_MINIMIZED, other);
+    push(SDL_WINDOWEVENT_RESTORED, Dev().Window());
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    SDL_DestroyWindow(other);
+    EXPECT_EQ(Dev().TestCooperativeLevel(), GfxResult::Ok) << "another window or a restore";
+
+    push(SDL_WINDOWEVENT_MINIMIZED, Dev().Window());
+    push(SDL_WINDOWEVENT_RESTORED, Dev().Window());
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    EXPECT_EQ(Dev().TestCooperativeLevel(), GfxResult::DeviceNotReset);
+    EXPECT_EQ(Dev().Present(), GfxResult::DeviceLost);
+    ASSERT_EQ(Dev().Reset(DeviceParams{}), GfxResult::Ok) << Dev().LastError();
+    EXPECT_EQ(Dev().TestCooperativeLevel(), GfxResult::Ok) << "the reset took the minimise";
+}
+
 TEST_F(DeviceTest, ColorDepthChangeResetsWithoutLoss)
 {
     Dev().SetRenderState(RenderState::DitherEnable, true);

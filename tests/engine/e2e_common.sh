@@ -1,0 +1,101 @@
+# shellcheck shell=bash
+# Shell pieces shared by the end-to-end runs; sourced, not run.
+#
+# Before the X session: e2e_make_data. Inside it the caller sets e2e_name,
+# work, data and log, then uses e2e_start_wm, e2e_start (which sets pid),
+# e2e_close and e2e_check_tsan; fail reports and ends the run.
+
+# e2e_make_data <data folder> <background colour> <bar colour>
+# The game.ini of a test run (joystick off, the log written at once) and the
+# loading screen's two pictures in plain colours with their declarations.
+e2e_make_data() {
+    cat > "$1/game.ini" <<'INI'
+[init]
+usejoystick=false
+[log]
+Work=true
+ImmedWrite=true
+INI
+    convert -size 1024x768 xc:"$2" "$1/intro_image.png"
+    convert -size 526x142 xc:"$3" "$1/intro_bar.png"
+    cat > "$1/pre_start" <<'DECL'
+// The loading screen's pictures.
+def_tex
+    name intro_image_tex
+    file intro_image.png
+    center 0 0
+end_tex
+def_tex
+    name intro_tessarine_tex
+    file intro_bar.png
+    center 0 0
+end_tex
+DECL
+}
+
+# Reports the failure with the log and the program's stderr, ends the
+# program if it still runs, and exits 1.
+fail() {
+    echo "$e2e_name: FAIL: $*" >&2
+    [ -f "$log" ] && { echo "--- log.txt" >&2; cat "$log" >&2; }
+    [ -f "$work/stderr.txt" ] && { echo "--- stderr" >&2; tail -50 "$work/stderr.txt" >&2; }
+    [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null || true
+    exit 1
+}
+
+# Starts openbox (minimising and Alt+F4 need a window manager), stopped
+# again when the shell exits, and waits until it runs: a loaded machine may
+# take a while to start it.
+e2e_start_wm() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    e2e_wm=$!
+    trap 'kill $e2e_wm 2>/dev/null || true' EXIT
+    for _ in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
+}
+
+# SDL unloads the GL libraries when its window closes; a leak the driver
+# keeps would then be reported from an unknown module, which the leak
+# suppressions (by library name) cannot match. Preloading keeps them loaded.
+e2e_gl_libs="libEGL.so.1:libGL.so.1:libEGL_mesa.so.0:libGLX_mesa.so.0:libglapi.so.0"
+e2e_gl_libs="$e2e_gl_libs:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
+e2e_run_env=(env LD_PRELOAD="$e2e_gl_libs" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0")
+
+# e2e_start <binary>: starts the program in the background in the current
+# folder, its output in $work/stdout.txt and stderr.txt; sets pid.
+e2e_start() {
+    "${e2e_run_env[@]}" "$1" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+    pid=$!
+}
+
+# e2e_close <window>: closes the window with the window manager's Alt+F4 and
+# checks that the program then ends with 0. The key goes to the focused
+# window, so it is tried again while a slow (sanitizer) build has not taken
+# the focus yet.
+e2e_close() {
+    for _ in 1 2 3 4 5; do
+        xdotool windowactivate --sync "$1" 2>/dev/null || true
+        sleep 0.5
+        xdotool key alt+F4
+        for _ in $(seq 1 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$pid" 2>/dev/null || break
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not end after the window was closed"
+    local code
+    set +e
+    wait "$pid"
+    code=$?
+    set -e
+    [ "$code" -eq 0 ] || fail "the program ended with $code"
+}
+
+e2e_check_tsan() {
+    if grep -q "WARNING: ThreadSanitizer" "$work/stderr.txt"; then
+        fail "ThreadSanitizer reported"
+    fi
+}

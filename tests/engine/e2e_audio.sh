@@ -36,12 +36,11 @@ echo "not music" > "$data/UserMusic/notes.txt"
 
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+exec "$here/../common/run-in-xvfb" --wm bash -c '
 set -euo pipefail
 binary=$1; work=$2; data=$work/data; log=$data/log.txt
 e2e_name=e2e-audio
 source "$3/e2e_common.sh"
-e2e_start_wm
 cd "$data"
 e2e_start "$binary"
 # The manager is made at the first frame of the front end.

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # Shell pieces shared by the end-to-end runs; sourced, not run.
 #
-# Before the X session: e2e_make_data. Inside it the caller sets e2e_name,
-# work, data and log, then uses e2e_start_wm, e2e_start (which sets pid),
+# Before the X session: e2e_make_data. The session is tests/common/run-in-xvfb
+# --wm (a screen of its own with openbox). Inside it the caller sets e2e_name,
+# work, data and log, then uses e2e_start (which sets pid),
 # e2e_close and e2e_check_tsan; fail reports and ends the run.
 
 # e2e_make_data <data folder> <background colour> <bar colour>
@@ -41,19 +42,6 @@ fail() {
     [ -f "$work/stderr.txt" ] && { echo "--- stderr" >&2; tail -50 "$work/stderr.txt" >&2; }
     [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null || true
     exit 1
-}
-
-# Starts openbox (minimising and Alt+F4 need a window manager), stopped
-# again when the shell exits, and waits until it runs: a loaded machine may
-# take a while to start it.
-e2e_start_wm() {
-    openbox --sm-disable >/dev/null 2>&1 &
-    e2e_wm=$!
-    trap 'kill $e2e_wm 2>/dev/null || true' EXIT
-    for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        sleep 0.1
-    done
 }
 
 # SDL unloads the GL libraries when its window closes; a leak the driver

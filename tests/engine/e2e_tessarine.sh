@@ -34,4 +34,4 @@ ZRT
 
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 unset SDL_VIDEODRIVER
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$here/e2e_tessarine_session.sh" "$binary" "$work"
+exec "$here/../common/run-in-xvfb" --wm bash "$here/e2e_tessarine_session.sh" "$binary" "$work"

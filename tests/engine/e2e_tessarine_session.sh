@@ -24,7 +24,6 @@ pixel() {
     convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
-e2e_start_wm
 cd "$data"
 e2e_start "$binary"
 

@@ -83,6 +83,8 @@ class CExecutable : public CVariableScope
     // Statements (statements.cpp).
     Result ExecuteExpressionStatement();
     Result Declaration(int keywordCode);
+    bool OpenParen(const char* keyword);
+    bool ParenCondition(const char* keyword, bool& truth);
     Result If();
     Result While();
     Result For();

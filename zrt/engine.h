@@ -188,7 +188,9 @@ class CZrtEngine
     std::unique_ptr<CErrorHandler> m_messageHandler;
     std::unique_ptr<CErrorHandler> m_dumpHandler;
     std::atomic<bool> m_hasDumpHandler{false};
-    bool m_tableDirty = false;
+    // Set by registration (any thread, under the process lock) and by a
+    // looping Run; read by Run before it takes the lock.
+    std::atomic<bool> m_tableDirty{false};
     std::atomic<bool> m_break{false};
     std::atomic<int> m_processGroup{0};
     int m_runCounter = 100;

@@ -230,8 +230,9 @@ bool CZrtEngine::LoadSource(const std::string& text)
         ok = m_scanner.ScanDeclarations(text);
         startups = m_scanner.TakeStartupNames();
     }
-    // Posting takes the queue lock, which must never be waited for while
-    // holding the process lock.
+    // Posted outside the process lock, though posting with it held would be
+    // safe as well: nothing waits for another lock while holding the queue
+    // lock.
     for (const auto& name : startups)
         PostCall(name, nullptr, {});
     return ok;

@@ -282,17 +282,6 @@ void CZrtEngine::AppendProcess(std::unique_ptr<CExecutable> body)
     ++m_processCount;
 }
 
-void CZrtEngine::RemoveProcess(CExecutable* body)
-{
-    for (auto it = m_processes.begin(); it != m_processes.end(); ++it) {
-        if (it->get() == body) {
-            m_processes.erase(it);
-            --m_processCount;
-            return;
-        }
-    }
-}
-
 int CZrtEngine::GetProcessCount()
 {
     return m_processCount.load(std::memory_order_relaxed);

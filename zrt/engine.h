@@ -152,7 +152,6 @@ class CZrtEngine
 
     // Used by the process statement.
     void AppendProcess(std::unique_ptr<CExecutable> body);
-    void RemoveProcess(CExecutable* body);
 
     // Counters of the scheduler, visible to tests and benchmarks.
     int RunCounter() const { return m_runCounter; }

@@ -65,16 +65,11 @@ class CExecutable : public CVariableScope
     // Appends a copy of arg to "params" with "+=".
     void AddParam(CVariable& arg);
     void SetCallback(std::unique_ptr<CCompletionCallback> cb) { m_callback = std::move(cb); }
-    CTokenStream& Stream() { return m_stream; }
-    CVariableMap& Locals() { return m_locals; }
-    CExecutable* Parent() const { return m_parent; }
     bool IsWaiting() const { return m_waiter && !m_waiter->Signalled(); }
     bool IsSleeping() const { return m_wake != 0; }
     // True when this body and every thread and callee below it waits for an
     // event (nothing can run again without an event from outside).
     bool AllWaiting() const;
-    CEventWaiter* Waiter() const { return m_waiter.get(); }
-    int Depth() const { return m_depth; }
     // A number no other body ever had (keys the lookup caches of tokens).
     uint64_t Serial() const { return m_serial; }
 

@@ -94,6 +94,7 @@ class CExecutable : public CVariableScope
     void StoreBrace(CTokenList::Iterator from);
     bool Terminator();
     // Process statements (executable.cpp).
+    std::unique_ptr<CExecutable> NestedBody();
     Result Call();
     Result Thread();
     Result Process();

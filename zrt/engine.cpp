@@ -230,8 +230,9 @@ bool CZrtEngine::LoadSource(const std::string& text)
         ok = m_scanner.ScanDeclarations(text);
         startups = m_scanner.TakeStartupNames();
     }
-    // Posting takes the queue lock, which must never be waited for while
-    // holding the process lock.
+    // Posted outside the process lock, though posting with it held would be
+    // safe as well: nothing waits for another lock while holding the queue
+    // lock.
     for (const auto& name : startups)
         PostCall(name, nullptr, {});
     return ok;
@@ -279,17 +280,6 @@ void CZrtEngine::AppendProcess(std::unique_ptr<CExecutable> body)
 {
     m_processes.push_back(std::move(body));
     ++m_processCount;
-}
-
-void CZrtEngine::RemoveProcess(CExecutable* body)
-{
-    for (auto it = m_processes.begin(); it != m_processes.end(); ++it) {
-        if (it->get() == body) {
-            m_processes.erase(it);
-            --m_processCount;
-            return;
-        }
-    }
 }
 
 int CZrtEngine::GetProcessCount()

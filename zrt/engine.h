@@ -152,7 +152,6 @@ class CZrtEngine
 
     // Used by the process statement.
     void AppendProcess(std::unique_ptr<CExecutable> body);
-    void RemoveProcess(CExecutable* body);
 
     // Counters of the scheduler, visible to tests and benchmarks.
     int RunCounter() const { return m_runCounter; }
@@ -174,12 +173,14 @@ class CZrtEngine
     CFunctionScanner m_scanner;
     // Guards the process list and every body, the script functions, the
     // host-function table order, the temporaries and the reference registry.
-    // Taken after the queue lock, before any host lock (the scene lock).
+    // Taken before any host lock (the scene lock).
     std::recursive_mutex m_processLock;
     std::list<std::unique_ptr<CExecutable>> m_processes;
     std::atomic<int> m_processCount{0}; // the list's size, readable without the lock
-    // Guards the call queue only; nothing else is taken while holding it
-    // except the process lock when Run starts the queued calls.
+    // Guards the call queue only. No other lock is taken while holding it
+    // (Run takes the queued calls out and starts them after releasing it),
+    // so it may be taken with the process lock held: spawnprocess posts
+    // from inside a step.
     std::recursive_mutex m_queueLock;
     std::list<CQueuedCall> m_queue;
     std::atomic<bool> m_queueNotEmpty{false};
@@ -188,7 +189,9 @@ class CZrtEngine
     std::unique_ptr<CErrorHandler> m_messageHandler;
     std::unique_ptr<CErrorHandler> m_dumpHandler;
     std::atomic<bool> m_hasDumpHandler{false};
-    bool m_tableDirty = false;
+    // Set by registration (any thread, under the process lock) and by a
+    // looping Run; read by Run before it takes the lock.
+    std::atomic<bool> m_tableDirty{false};
     std::atomic<bool> m_break{false};
     std::atomic<int> m_processGroup{0};
     int m_runCounter = 100;

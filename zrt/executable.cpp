@@ -278,39 +278,42 @@ bool NameFollows(CTokenStream& stream)
 
 } // namespace
 
-CExecutable::Result CExecutable::Call()
+// Reads the function name after "call" or "thread" and prepares its body
+// one nesting level below this one, with this body as caller and parent.
+// Null, with the message, when the name is missing, the nesting too deep
+// or the call cannot be prepared.
+std::unique_ptr<CExecutable> CExecutable::NestedBody()
 {
     if (!NameFollows(m_stream))
-        return kEnded;
+        return nullptr;
     if (m_depth + 1 > kMaxDepth) {
         ReportError("call nesting too deep!");
-        return kEnded;
+        return nullptr;
     }
-    auto callee = std::make_unique<CExecutable>();
-    callee->m_depth = m_depth + 1;
-    if (!PrepareCall(*callee))
+    auto body = std::make_unique<CExecutable>();
+    body->m_depth = m_depth + 1;
+    if (!PrepareCall(*body))
+        return nullptr;
+    body->m_caller = this;
+    body->m_parent = this;
+    return body;
+}
+
+CExecutable::Result CExecutable::Call()
+{
+    auto callee = NestedBody();
+    if (!callee)
         return kEnded;
     callee->m_inCallFrame = true;
-    callee->m_caller = this;
-    callee->m_parent = this;
     m_child = std::move(callee);
     return kPositioned;
 }
 
 CExecutable::Result CExecutable::Thread()
 {
-    if (!NameFollows(m_stream))
+    auto body = NestedBody();
+    if (!body)
         return kEnded;
-    if (m_depth + 1 > kMaxDepth) {
-        ReportError("call nesting too deep!");
-        return kEnded;
-    }
-    auto body = std::make_unique<CExecutable>();
-    body->m_depth = m_depth + 1;
-    if (!PrepareCall(*body))
-        return kEnded;
-    body->m_caller = this;
-    body->m_parent = this;
     m_threads.push_back(std::move(body));
     return kDone;
 }

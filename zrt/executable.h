@@ -65,16 +65,11 @@ class CExecutable : public CVariableScope
     // Appends a copy of arg to "params" with "+=".
     void AddParam(CVariable& arg);
     void SetCallback(std::unique_ptr<CCompletionCallback> cb) { m_callback = std::move(cb); }
-    CTokenStream& Stream() { return m_stream; }
-    CVariableMap& Locals() { return m_locals; }
-    CExecutable* Parent() const { return m_parent; }
     bool IsWaiting() const { return m_waiter && !m_waiter->Signalled(); }
     bool IsSleeping() const { return m_wake != 0; }
     // True when this body and every thread and callee below it waits for an
     // event (nothing can run again without an event from outside).
     bool AllWaiting() const;
-    CEventWaiter* Waiter() const { return m_waiter.get(); }
-    int Depth() const { return m_depth; }
     // A number no other body ever had (keys the lookup caches of tokens).
     uint64_t Serial() const { return m_serial; }
 
@@ -83,6 +78,8 @@ class CExecutable : public CVariableScope
     // Statements (statements.cpp).
     Result ExecuteExpressionStatement();
     Result Declaration(int keywordCode);
+    bool OpenParen(const char* keyword);
+    bool ParenCondition(const char* keyword, bool& truth);
     Result If();
     Result While();
     Result For();
@@ -97,6 +94,7 @@ class CExecutable : public CVariableScope
     void StoreBrace(CTokenList::Iterator from);
     bool Terminator();
     // Process statements (executable.cpp).
+    std::unique_ptr<CExecutable> NestedBody();
     Result Call();
     Result Thread();
     Result Process();

@@ -18,6 +18,14 @@ bool CBuiltinFunction::Run(std::vector<CArgRef>& args, CVariable& result)
     return m_operation(args, result);
 }
 
+std::vector<std::unique_ptr<CSystemFunction>> CreateBuiltins(std::span<const CBuiltinEntry> entries)
+{
+    std::vector<std::unique_ptr<CSystemFunction>> set;
+    for (const CBuiltinEntry& e : entries)
+        set.emplace_back(new CBuiltinFunction(e.name, e.needed, e.missing, e.operation));
+    return set;
+}
+
 CValue& ArgValue(std::vector<CArgRef>& args, size_t i)
 {
     return args[i].Var().GetValue();

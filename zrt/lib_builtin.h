@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,18 @@ class CBuiltinFunction : public CSystemFunction
     const char* m_missing;
     Operation m_operation;
 };
+
+// One row of a set's table of built-in functions.
+struct CBuiltinEntry {
+    const char* name;
+    size_t needed;
+    const char* missing;
+    CBuiltinFunction::Operation operation;
+};
+
+// A CBuiltinFunction for each row, in the table's order.
+std::vector<std::unique_ptr<CSystemFunction>>
+CreateBuiltins(std::span<const CBuiltinEntry> entries);
 
 // The value of argument i seen through references, and its conversions; a
 // value of the wrong kind reports the conversion message and gives 0, 0.0 or

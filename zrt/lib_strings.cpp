@@ -181,14 +181,8 @@ bool Chrtoi(std::vector<CArgRef>& args, CVariable& result)
 
 std::vector<std::unique_ptr<CSystemFunction>> CreateStringFunctions()
 {
-    struct Entry {
-        const char* name;
-        size_t needed;
-        const char* missing;
-        CBuiltinFunction::Operation operation;
-    };
     // strchr and chrtoi take one argument but speak of parameters.
-    static const Entry entries[] = {
+    static const CBuiltinEntry entries[] = {
         {"itoa10", 1, "itoa10: parameter needed!", Itoa10},
         {"itoa", 2, "itoa: parameters needed!", Itoa},
         {"ftoa", 2, "ftoa: parameters needed!", Ftoa},
@@ -203,10 +197,7 @@ std::vector<std::unique_ptr<CSystemFunction>> CreateStringFunctions()
         {"strchr", 1, "strchr: parameters needed!", Strchr},
         {"chrtoi", 1, "chrtoi: parameters needed!", Chrtoi},
     };
-    std::vector<std::unique_ptr<CSystemFunction>> set;
-    for (const Entry& e : entries)
-        set.emplace_back(new CBuiltinFunction(e.name, e.needed, e.missing, e.operation));
-    return set;
+    return CreateBuiltins(entries);
 }
 
 bool CFunctionSet::RegisterStringFunctions(bool replace)

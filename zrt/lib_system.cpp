@@ -67,13 +67,7 @@ bool Getfunctiontext(std::vector<CArgRef>& args, CVariable& result)
 
 std::vector<std::unique_ptr<CSystemFunction>> CreateSystemFunctions()
 {
-    struct Entry {
-        const char* name;
-        size_t needed;
-        const char* missing;
-        CBuiltinFunction::Operation operation;
-    };
-    static const Entry entries[] = {
+    static const CBuiltinEntry entries[] = {
         {"addglvar", 1, "addglvar: parameter needed!", Addglvar},
         {"delglvar", 1, "delglvar: parameter needed!", Delglvar},
         {"processcount", 0, "", Processcount},
@@ -83,10 +77,7 @@ std::vector<std::unique_ptr<CSystemFunction>> CreateSystemFunctions()
         {"spawnprocess", 1, "spawnprocess: parameter needed!", Spawnprocess},
         {"getfunctiontext", 1, "getfunctiontext: parameter needed!", Getfunctiontext},
     };
-    std::vector<std::unique_ptr<CSystemFunction>> set;
-    for (const Entry& e : entries)
-        set.emplace_back(new CBuiltinFunction(e.name, e.needed, e.missing, e.operation));
-    return set;
+    return CreateBuiltins(entries);
 }
 
 bool CFunctionSet::RegisterSystemFunctions(bool replace)

@@ -212,25 +212,44 @@ CExecutable::Result CExecutable::Shared()
     return r;
 }
 
-CExecutable::Result CExecutable::If()
+// Reads the "(" that must follow the keyword at the cursor and moves past
+// it; a missing one is reported with the keyword's name.
+bool CExecutable::OpenParen(const char* keyword)
 {
     if (!IsPunct(m_stream.Next(), kPunLParen)) {
-        ReportError("\"(\" is awaiting after \"if\"");
-        return kEnded;
+        ReportError("\"(\" is awaiting after \"%s\"", keyword);
+        return false;
     }
     m_stream.Next();
-    bool truth;
+    return true;
+}
+
+// Reads "( condition )" after the keyword at the cursor and leaves the
+// cursor past the ")". False when the condition fails or a parenthesis is
+// missing (reported with the keyword's name); truth is then unset.
+bool CExecutable::ParenCondition(const char* keyword, bool& truth)
+{
+    if (!OpenParen(keyword))
+        return false;
     {
         CArgRef cond;
         if (!cond.Valid() || !m_eval.Evaluate(*cond, true))
-            return kEnded;
+            return false;
         if (!IsPunct(m_stream.Cur(), kPunRParen)) {
-            ReportError("\")\" is awaiting after value in \"if\"");
-            return kEnded;
+            ReportError("\")\" is awaiting after value in \"%s\"", keyword);
+            return false;
         }
         truth = cond->GetValue().AsInt() != 0;
     }
     m_stream.Next();
+    return true;
+}
+
+CExecutable::Result CExecutable::If()
+{
+    bool truth;
+    if (!ParenCondition("if", truth))
+        return kEnded;
     if (truth) {
         if (!SearchDown(kPunLBrace))
             return kEnded;
@@ -250,23 +269,9 @@ CExecutable::Result CExecutable::If()
 
 CExecutable::Result CExecutable::While()
 {
-    if (!IsPunct(m_stream.Next(), kPunLParen)) {
-        ReportError("\"(\" is awaiting after \"while\"");
-        return kEnded;
-    }
-    m_stream.Next();
     bool truth;
-    {
-        CArgRef cond;
-        if (!cond.Valid() || !m_eval.Evaluate(*cond, true))
-            return kEnded;
-        if (!IsPunct(m_stream.Cur(), kPunRParen)) {
-            ReportError("\")\" is awaiting after value in \"while\"");
-            return kEnded;
-        }
-        truth = cond->GetValue().AsInt() != 0;
-    }
-    m_stream.Next();
+    if (!ParenCondition("while", truth))
+        return kEnded;
     if (truth) {
         if (!SearchDown(kPunLBrace))
             return kEnded;
@@ -281,11 +286,8 @@ CExecutable::Result CExecutable::While()
 
 CExecutable::Result CExecutable::For()
 {
-    if (!IsPunct(m_stream.Next(), kPunLParen)) {
-        ReportError("\"(\" is awaiting after \"for\"");
+    if (!OpenParen("for"))
         return kEnded;
-    }
-    m_stream.Next();
     {
         CArgRef init;
         if (!init.Valid() || !m_eval.Evaluate(*init, true))

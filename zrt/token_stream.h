@@ -30,7 +30,6 @@ class CTokenStream
     CTokenStream(const CTokenStream&) = delete;
     CTokenStream& operator=(const CTokenStream&) = delete;
 
-    void SetOwner(CVariableScope* owner) { m_owner = owner; }
     // Holds a fresh list of the tokens of text and an end token; false when
     // the text does not tokenize.
     bool SetFromText(const std::string& text);

@@ -132,7 +132,6 @@ class CVariableMap
         m_map.clear();
     }
     size_t Size() const { return m_map.size(); }
-    std::map<std::string, CVariable, std::less<>>& Map() { return m_map; }
 
   private:
     std::map<std::string, CVariable, std::less<>> m_map;

@@ -95,4 +95,20 @@ TEST_F(ThreadsTest, PostLoadAndRunTextBesideTheScriptThread)
     EXPECT_EQ(Engine().GetProcessCount(), 0);
 }
 
+// A host registering functions while the script thread runs: registration
+// marks the function table for re-sorting, which Run reads and writes.
+TEST_F(ThreadsTest, RegisterFunctionsBesideTheScriptThread)
+{
+    std::atomic<bool> stop{false};
+    std::thread script([&] {
+        while (!stop)
+            Engine().Run(true, 0);
+    });
+    for (int i = 0; i < 300; ++i)
+        EXPECT_TRUE(Engine().AddSystemFunction(new FailFunction, true));
+    stop = true;
+    script.join();
+    EXPECT_NE(Engine().FindSystemFunction("fail"), nullptr);
+}
+
 } // namespace

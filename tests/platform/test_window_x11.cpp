@@ -58,7 +58,15 @@ class WindowX11 : public ::testing::Test
             GTEST_SKIP() << "needs SDL_VIDEODRIVER=x11 on an Xvfb screen (window.cmake runs it)";
         if (std::system("command -v xdotool >/dev/null") != 0)
             GTEST_SKIP() << "needs xdotool";
-        ASSERT_EQ(window.Create({}), WindowError::None) << window.ErrorText();
+        // On a busy machine a new connection to the X server is now and
+        // then refused right after the previous test closed its own; that
+        // says nothing about the window, so try again for a moment.
+        WindowError created = window.Create({});
+        for (int attempt = 0; created == WindowError::NoDisplay && attempt < 20; ++attempt) {
+            SDL_Delay(100);
+            created = window.Create({});
+        }
+        ASSERT_EQ(created, WindowError::None) << window.ErrorText();
         ASSERT_TRUE(input.Init()) << input.ErrorText();
         window.AttachInput(&input);
         ASSERT_TRUE(PumpUntil(window, startup, [](const std::vector<Message>& got) {

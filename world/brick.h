@@ -10,6 +10,7 @@
 #include "platform/gfx_types.h"
 #include "world/brick_path.h"
 #include "world/prototype.h"
+#include "world/vector2.h"
 
 #include <atomic>
 #include <cstdint>
@@ -80,7 +81,7 @@ class CBrick : public CGameObject, public CPrototype
     void StartPath();
 
     void SetBonusEffect(int kind);
-    platform::Vec2 GetPosition() const;
+    CVector2 GetPosition() const;
     CBody* GetBody() const { return m_body.get(); }
     // Circle 2r by 2r, rectangle longer by shorter side, triangle
     // sqrt(3) r by 1.5 r, each truncated.
@@ -107,7 +108,7 @@ class CBrick : public CGameObject, public CPrototype
     int CurrentTextureIndex() const;
     const std::vector<std::unique_ptr<CTexture>>& DamageTextures() const { return m_textures; }
     const platform::Vec2& TextureScale() const { return m_textureScale; }
-    const platform::Vec2& DrawPosition() const { return m_drawPosition; }
+    const CVector2& DrawPosition() const { return m_drawPosition; }
     float BodyAngle() const;
 
     // Path state (read under the path lock).
@@ -152,7 +153,7 @@ class CBrick : public CGameObject, public CPrototype
     int pulsePhase = 1;     // ms
     int group = 0;
     std::string name;
-    std::atomic<std::uint32_t> colour{0xFFFFFFFFu};
+    std::uint32_t colour = 0xFFFFFFFFu; // under the scene lock
     std::atomic<bool> hidden{false};
     float minSize1 = 0.0f;
     float minSize2 = 0.0f;
@@ -178,8 +179,7 @@ class CBrick : public CGameObject, public CPrototype
     bool m_loop = false;
     bool m_relative = false;
     platform::Vec2 m_textureScale{1.0f, 1.0f};
-    platform::Vec2 m_drawPosition{0.0f, 0.0f};
-    float m_angle = 0.0f; // the body's angle, followed by the effects
+    CVector2 m_drawPosition;
     // Guards the path fields above. Taken inside the scene lock; takes no
     // other lock.
     CCriticalSection m_pathLock;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/gfx_types.h"
+#include "world/vector2.h"
 
 #include <cstdint>
 
@@ -31,19 +32,18 @@ struct CEffectLinks {
         [](CBody*, const int*) -> CEffect* { return nullptr; };
     // "Bonus Effect": the star that marks a brick carrying a bonus; follows
     // position and angle (radians).
-    CEffect* (*createBonusEffect)(const platform::Vec2* position, const float* angle,
-                                  float radius) = [](const platform::Vec2*, const float*,
-                                                     float) -> CEffect* { return nullptr; };
+    CEffect* (*createBonusEffect)(const CVector2* position, const float* angle, float radius) =
+        [](const CVector2*, const float*, float) -> CEffect* { return nullptr; };
     // "Laser Effect" at a board's position, as wide as the board.
-    CEffect* (*createLaserEffect)(const platform::Vec2* position, float halfWidth) =
-        [](const platform::Vec2*, float) -> CEffect* { return nullptr; };
+    CEffect* (*createLaserEffect)(const CVector2* position, float halfWidth) =
+        [](const CVector2*, float) -> CEffect* { return nullptr; };
     // "Fade Effect": the old damage picture fading out over 250 ms. The
     // texture is copied; scale is ignored unless useScale is set.
-    CEffect* (*createFadeEffect)(const CTexture* texture, const platform::Vec2* position,
+    CEffect* (*createFadeEffect)(const CTexture* texture, const CVector2* position,
                                  const float* angle, const platform::Vec2* scale,
                                  std::uint32_t colour, bool useScale) =
-        [](const CTexture*, const platform::Vec2*, const float*, const platform::Vec2*,
-           std::uint32_t, bool) -> CEffect* { return nullptr; };
+        [](const CTexture*, const CVector2*, const float*, const platform::Vec2*, std::uint32_t,
+           bool) -> CEffect* { return nullptr; };
     // "Fall Effect": particles falling from a board's body.
     CEffect* (*createFallEffect)(CBody* body, std::uint32_t colour) =
         [](CBody*, std::uint32_t) -> CEffect* { return nullptr; };

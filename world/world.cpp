@@ -123,7 +123,7 @@ void CWorld::Start()
         Engine().AddDrawable(m_viewportReset.get());
         Engine().AddDrawable(m_barrier.get());
         checkStart = GameNow() + 1000.0;
-        nextRandomBonus = checkStart;
+        nextRandomBonus = checkStart.load();
         levelRunning = true;
     }
     CZrtEngine::Instance().SetProcessGroup(1);

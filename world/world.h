@@ -138,8 +138,8 @@ class CWorld : public CGameObject
 
     // Game time before which no level counts as cleared, and after which
     // the random nextlevel bonus may drop.
-    double checkStart = 0.0;
-    double nextRandomBonus = 0.0;
+    std::atomic<double> checkStart{0.0};
+    std::atomic<double> nextRandomBonus{0.0};
 
     // "level_config" ... "end_config" and "def_level" ... "end_level".
     static void OnLevelConfig(const std::string& arguments);

@@ -69,9 +69,9 @@ class CWorld : public CGameObject
     void PlaceBoards();
 
     // Each returns the new object's handle (bricks and bonuses share one
-    // count) and takes ownership. A brick without a body is refused: it is
-    // logged and deleted at once, and the answer is -1, so a caller must not
-    // touch it after a -1.
+    // count) and takes ownership. A brick whose content was refused (no
+    // body) is logged and deleted at once, and the answer is -1: a caller
+    // must not touch it after a -1.
     int AddBrick(CBrick* brick);
     int AddBonus(CBonus* bonus);
     // The first ball with an empty start-ball slot becomes the start ball;

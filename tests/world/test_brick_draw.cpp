@@ -19,10 +19,11 @@ using brick_test::MakeBrick;
 using brick_test::StepClock;
 using engine_draw_test::DrawTest;
 
-// Whether a pixel shows the (near white) picture rather than the background.
+// Whether a pixel shows the white picture rather than the dark background
+// (the brick's colour pulse dims one channel to 180 at most).
 bool Lit(std::uint32_t argb)
 {
-    return ((argb >> 16) & 0xFF) > 0xC0 && ((argb >> 8) & 0xFF) > 0xC0;
+    return ((argb >> 16) & 0xFF) > 0x80 && ((argb >> 8) & 0xFF) > 0x80 && (argb & 0xFF) > 0x80;
 }
 
 class BrickDrawTest : public DrawTest

@@ -184,8 +184,9 @@ TEST_F(BrickTest, ConstructionChecksTheArray)
         auto brick = MakeBrick(c.spec, c.edit);
         EXPECT_EQ(brick->IsValid(), c.valid) << c.what;
         EXPECT_EQ(brick->GetBody() != nullptr, c.body) << c.what;
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.Has(c.line)) << c.what << ": no line " << c.line;
+        }
         if (c.valid) {
             EXPECT_EQ(brick->hitPoints, c.hp) << c.what;
             EXPECT_EQ(brick->maxHitPoints, c.maxHp) << c.what;
@@ -442,12 +443,14 @@ TEST_F(BrickTest, ColourPulseDrawsOneChannelWithinTheRanges)
             depths.insert(d);
             EXPECT_GE(d, 20);
             EXPECT_LT(d, 70);
-            // A channel without depth stays at 254.
         }
         EXPECT_EQ(channels, 1);
-        for (int c = 0; c < 3; ++c)
-            if (brick->pulseDepth[c] == 0)
+        // A channel without depth stays at 254.
+        for (int c = 0; c < 3; ++c) {
+            if (brick->pulseDepth[c] == 0) {
                 EXPECT_EQ((brick->colour >> (16 - 8 * c)) & 0xFF, 254u);
+            }
+        }
         EXPECT_GE(brick->pulsePeriod, 1000);
         EXPECT_LE(brick->pulsePeriod, 2000);
         EXPECT_GE(brick->pulsePhase, 1);

@@ -18,6 +18,7 @@
 #include "frontend/state_requests.h"
 #include "platform/app_paths.h"
 #include "platform/window.h"
+#include "world/episodes.h"
 #include "zrt/engine.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ struct BeginGame : GameFunction<2> {
         player.NewGame();
         player.episode = episode;
         player.level = a.Int(1);
-        const int lives = episodes::GetLives(episode);
+        const int lives = CEpisodeList::Instance().GetLives(episode);
         if (lives >= 0)
             player.lives = lives;
         player.chosenEpisode = episode;

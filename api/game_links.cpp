@@ -21,46 +21,6 @@ CPlayerLink& PlayerLink()
     return player;
 }
 
-namespace episodes
-{
-int Count()
-{
-    return 0;
-}
-int GetLives(int)
-{
-    return -1;
-}
-std::string GetName(int)
-{
-    return {};
-}
-std::string GetTitle(int)
-{
-    return {};
-}
-std::string GetImage(int)
-{
-    return {};
-}
-std::string GetMenuImage(int)
-{
-    return {};
-}
-std::string GetHighScoresImage(int)
-{
-    return {};
-}
-int GetLevelCount(int)
-{
-    return 0;
-}
-int GetMaxLevel(int)
-{
-    return -1;
-}
-} // namespace episodes
-
 namespace world_link
 {
 namespace

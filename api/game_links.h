@@ -1,9 +1,8 @@
-// What the script functions reach of the player, the episodes, the world,
-// the light and the save file. Those live in the world and the save file,
+// What the script functions reach of the player, the world and the save
+// file. Those live in the world and the save file,
 // which are built apart from the script functions; until each exists its
 // part here is an interim body (marked), the least that keeps scripts
-// running: a player record of its own, no episodes, no world, a light that
-// only stores its values, and no resumable game.
+// running: a player record of its own, no world, and no resumable game.
 #pragma once
 
 #include <atomic>
@@ -28,20 +27,6 @@ struct CPlayerLink {
     void SetDifficulty(int d);
 };
 CPlayerLink& PlayerLink();
-
-// CEpisodeList. Interim: no episodes are declared.
-namespace episodes
-{
-int Count();
-int GetLives(int index); // -1 when the episode declares none
-std::string GetName(int index);
-std::string GetTitle(int index);
-std::string GetImage(int index);
-std::string GetMenuImage(int index);
-std::string GetHighScoresImage(int index);
-int GetLevelCount(int index);
-int GetMaxLevel(int index);
-} // namespace episodes
 
 // CWorld. Interim: the two values are kept here.
 namespace world_link

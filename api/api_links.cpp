@@ -3,6 +3,7 @@
 #include "api/video_lock.h"
 
 #include "engine/subsystem_links.h"
+#include "frontend/cursor.h"
 #include "zrt/engine.h"
 #include "zrt/system_function.h"
 
@@ -23,4 +24,9 @@ void InstallApiLinks()
     };
     links.scriptRunStarts = [] { CScriptVideoLock::Instance().RunStarts(); };
     links.scriptRunEnded = [] { CScriptVideoLock::Instance().RunEnded(); };
+    // At shutdown the pointer's texture goes; a cursor never made has none.
+    links.deleteCursorTexture = [] {
+        if (CCursor::Exists())
+            CCursor::Instance().ClearTexture();
+    };
 }

@@ -65,10 +65,14 @@ void SetMaxLevel(int index, int level)
         g_episodes[index].maxLevel = level;
 }
 
-void Append(const std::string& name, const std::string& title, int levelCount)
+void Insert(const std::string& name, const std::string& title, int levelCount, int position)
 {
     std::lock_guard lock(g_lock);
-    g_episodes.push_back({name, title.empty() ? name : title, levelCount, 0});
+    const Episode episode{name, title.empty() ? name : title, levelCount, 0};
+    if (static_cast<unsigned>(position) >= g_episodes.size())
+        g_episodes.push_back(episode);
+    else
+        g_episodes.insert(g_episodes.begin() + position, episode);
 }
 
 void Clear()

@@ -18,8 +18,10 @@ int MaxLevel(int index);      // -1 out of range
 void SetMaxLevel(int index, int level);
 
 // Test and interim support: the list these calls read until the game's
-// episode list is linked in. Append adds an episode at the end.
-void Append(const std::string& name, const std::string& title, int levelCount);
+// episode list is linked in. Insert puts an episode before the one at the
+// position (the game's list orders its episodes by id), or at the end when
+// the position is -1 or past the end.
+void Insert(const std::string& name, const std::string& title, int levelCount, int position = -1);
 void Clear();
 
 } // namespace episode_view

@@ -1,121 +1,78 @@
-#include "api/record_functions.h"
-
+// The high-score functions: GetRecordName, GetRecordScore, IsHighScore,
+// AddRecord, SetRecord and ClearRecords, over the record table.
+#include "api/families.h"
 #include "frontend/records.h"
-#include "zrt/system_function.h"
 
-#include <string>
-#include <vector>
-
-namespace
+namespace fn
 {
 
-// Arguments are read through references; numbers as ints, names as text.
-int IntArg(std::vector<CArgRef>& args, size_t i)
-{
-    return args[i]->GetValue().AsInt();
-}
-
-std::string TextArg(std::vector<CArgRef>& args, size_t i)
-{
-    return args[i]->GetValue().AsString();
-}
-
-class GetRecordName : public CSystemFunction
-{
-  public:
-    GetRecordName() : CSystemFunction("GetRecordName") {}
-    bool Call(std::vector<CArgRef>& args, CVariable& result) override
+struct GetRecordName : GameFunction<3> {
+    static constexpr const char* kName = "GetRecordName";
+    static void Preset(CVariable& r) { ResultString(r, ""); }
+    static bool Run(ScriptArgs& a, CVariable& r)
     {
-        result.SetString(std::string());
-        if (args.size() < 3)
-            return true;
-        result.SetString(
-            CRecordTable::Instance().GetName(IntArg(args, 0), IntArg(args, 1), IntArg(args, 2)));
+        ResultString(r, CRecordTable::Instance().GetName(a.Int(0), a.Int(1), a.Int(2)));
         return true;
     }
 };
 
-class GetRecordScore : public CSystemFunction
-{
-  public:
-    GetRecordScore() : CSystemFunction("GetRecordScore") {}
-    bool Call(std::vector<CArgRef>& args, CVariable& result) override
+struct GetRecordScore : GameFunction<3> {
+    static constexpr const char* kName = "GetRecordScore";
+    static void Preset(CVariable& r) { ResultInt(r, -1); }
+    static bool Run(ScriptArgs& a, CVariable& r)
     {
-        result.SetInt(-1);
-        if (args.size() < 3)
-            return true;
-        result.SetInt(
-            CRecordTable::Instance().GetScore(IntArg(args, 0), IntArg(args, 1), IntArg(args, 2)));
+        ResultInt(r, CRecordTable::Instance().GetScore(a.Int(0), a.Int(1), a.Int(2)));
         return true;
     }
 };
 
-class IsHighScore : public CSystemFunction
-{
-  public:
-    IsHighScore() : CSystemFunction("IsHighScore") {}
-    bool Call(std::vector<CArgRef>& args, CVariable& result) override
+struct IsHighScore : GameFunction<3> {
+    static constexpr const char* kName = "IsHighScore";
+    static void Preset(CVariable& r) { ResultInt(r, 0); }
+    static bool Run(ScriptArgs& a, CVariable& r)
     {
-        result.SetInt(0);
-        if (args.size() < 3)
-            return true;
-        const bool high =
-            CRecordTable::Instance().IsHighScore(IntArg(args, 0), IntArg(args, 1), IntArg(args, 2));
-        result.SetInt(high ? 1 : 0);
+        ResultBool(r, CRecordTable::Instance().IsHighScore(a.Int(0), a.Int(1), a.Int(2)));
         return true;
     }
 };
 
-class AddRecord : public CSystemFunction
-{
-  public:
-    AddRecord() : CSystemFunction("AddRecord") {}
-    bool Call(std::vector<CArgRef>& args, CVariable&) override
+struct AddRecord : GameFunction<4> {
+    static constexpr const char* kName = "AddRecord";
+    static bool Run(ScriptArgs& a, CVariable&)
     {
-        if (args.size() < 4)
-            return true;
-        CRecordTable::Instance().AddRecord(IntArg(args, 0), IntArg(args, 1), IntArg(args, 2),
-                                           TextArg(args, 3));
+        CRecordTable::Instance().AddRecord(a.Int(0), a.Int(1), a.Int(2), a.String(3));
         return true;
     }
 };
 
-class SetRecord : public CSystemFunction
-{
-  public:
-    SetRecord() : CSystemFunction("SetRecord") {}
-    bool Call(std::vector<CArgRef>& args, CVariable&) override
+struct SetRecord : GameFunction<5> {
+    static constexpr const char* kName = "SetRecord";
+    static bool Run(ScriptArgs& a, CVariable&)
     {
-        if (args.size() < 5)
-            return true;
-        CRecordTable::Instance().SetRecord(IntArg(args, 0), IntArg(args, 1), IntArg(args, 2),
-                                           IntArg(args, 3), TextArg(args, 4));
+        CRecordTable::Instance().SetRecord(a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.String(4));
         return true;
     }
 };
 
-class ClearRecords : public CSystemFunction
-{
-  public:
-    ClearRecords() : CSystemFunction("ClearRecords") {}
-    bool Call(std::vector<CArgRef>& args, CVariable&) override
+// No arguments: every column; one: every column of that episode; two or
+// more: the column of that episode and difficulty.
+struct ClearRecords : GameFunction<0> {
+    static constexpr const char* kName = "ClearRecords";
+    static bool Run(ScriptArgs& a, CVariable&)
     {
-        const int episode = args.empty() ? -1 : IntArg(args, 0);
-        const int difficulty = args.size() < 2 ? -1 : IntArg(args, 1);
-        CRecordTable::Instance().Clear(episode, difficulty);
+        CRecordTable::Instance().Clear(a.IntOr(0, -1), a.Count() >= 2 ? a.Int(1) : -1);
         return true;
     }
 };
 
-} // namespace
+} // namespace fn
 
-bool RegisterRecordFunctions(CFunctionSet& set, bool replace)
+GameFunctionFamily RecordFunctions()
 {
-    set.Register(new GetRecordName(), replace);
-    set.Register(new GetRecordScore(), replace);
-    set.Register(new IsHighScore(), replace);
-    set.Register(new AddRecord(), replace);
-    set.Register(new SetRecord(), replace);
-    set.Register(new ClearRecords(), replace);
-    return true;
+    using namespace fn;
+    static constexpr GameFunctionDef kDefs[] = {
+        Def<GetRecordName>(), Def<GetRecordScore>(), Def<IsHighScore>(),
+        Def<AddRecord>(),     Def<SetRecord>(),      Def<ClearRecords>(),
+    };
+    return kDefs;
 }

@@ -16,32 +16,57 @@ std::mutex g_lock; // guards everything below; a leaf lock
 Settings g_settings;
 Game g_game;
 std::string g_defaultRecordName = "Player";
-std::array<std::string, 4> g_difficultyNames; // empty until the "local" block names them
+std::array<std::string, 4> g_difficultyNames;
+Access g_access; // empty until the "local" block names them
 
 } // namespace
 
-Settings GetSettings()
+void SetAccess(const Access& access)
 {
     std::lock_guard lock(g_lock);
+    g_access = access;
+}
+
+Settings GetSettings()
+{
+    std::unique_lock lock(g_lock);
+    if (auto get = g_access.getSettings) {
+        lock.unlock();
+        return get();
+    }
     return g_settings;
 }
 
 void SetSettings(const Settings& settings)
 {
-    std::lock_guard lock(g_lock);
+    std::unique_lock lock(g_lock);
+    if (auto set = g_access.setSettings) {
+        lock.unlock();
+        set(settings);
+        return;
+    }
     g_settings = settings;
     g_settings.sensitivity = std::clamp(settings.sensitivity, 0.5f, 3.0f);
 }
 
 Game GetGame()
 {
-    std::lock_guard lock(g_lock);
+    std::unique_lock lock(g_lock);
+    if (auto get = g_access.getGame) {
+        lock.unlock();
+        return get();
+    }
     return g_game;
 }
 
 void SetGame(const Game& game)
 {
-    std::lock_guard lock(g_lock);
+    std::unique_lock lock(g_lock);
+    if (auto set = g_access.setGame) {
+        lock.unlock();
+        set(game);
+        return;
+    }
     g_game = game;
 }
 

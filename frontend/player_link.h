@@ -48,6 +48,17 @@ std::string DifficultyName(int difficulty);
 // "local" block's "default_score_name".
 std::string DefaultRecordName();
 
+// Where the four calls above read and write, when not here: the script
+// functions' stand-in of the player installs itself until the player is
+// linked in. A null entry keeps the value stored here.
+struct Access {
+    Settings (*getSettings)() = nullptr;
+    void (*setSettings)(const Settings&) = nullptr;
+    Game (*getGame)() = nullptr;
+    void (*setGame)(const Game&) = nullptr;
+};
+void SetAccess(const Access& access);
+
 // Interim support for tests: the default record name and the difficulty
 // names that the calls above give until the player is linked in.
 void SetDefaultRecordName(const std::string& name);

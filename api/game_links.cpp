@@ -1,0 +1,105 @@
+#include "api/game_links.h"
+
+#include "frontend/save_file.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CPlayerLink::NewGame()
+{
+    score = 0;
+    level = 0;
+    lives = startLives.load();
+}
+
+void CPlayerLink::SetDifficulty(int d)
+{
+    difficulty = d;
+}
+
+CPlayerLink& PlayerLink()
+{
+    static CPlayerLink player;
+    return player;
+}
+
+namespace episodes
+{
+int Count()
+{
+    return 0;
+}
+int GetLives(int)
+{
+    return -1;
+}
+std::string GetName(int)
+{
+    return {};
+}
+std::string GetTitle(int)
+{
+    return {};
+}
+std::string GetImage(int)
+{
+    return {};
+}
+std::string GetMenuImage(int)
+{
+    return {};
+}
+std::string GetHighScoresImage(int)
+{
+    return {};
+}
+int GetLevelCount(int)
+{
+    return 0;
+}
+int GetMaxLevel(int)
+{
+    return -1;
+}
+} // namespace episodes
+
+namespace world_link
+{
+namespace
+{
+std::atomic<bool> g_endedByRequest{false};
+std::atomic<float> g_sensitivity{1.0f};
+} // namespace
+
+void SetEndedByRequest()
+{
+    g_endedByRequest = true;
+}
+bool EndedByRequest()
+{
+    return g_endedByRequest;
+}
+void SetSensitivity(float s)
+{
+    // A NaN would pass a plain clamp; it keeps the old value.
+    if (std::isnan(s))
+        return;
+    g_sensitivity = std::clamp(s, 0.5f, 3.0f);
+}
+float GetSensitivity()
+{
+    return g_sensitivity;
+}
+} // namespace world_link
+
+namespace save_link
+{
+bool CanResume()
+{
+    return CSaveFile::Instance().CanResume();
+}
+bool ReadResume()
+{
+    return CSaveFile::Instance().ReadResume();
+}
+} // namespace save_link

@@ -1,0 +1,60 @@
+// What the script functions reach of the player, the episodes, the world,
+// the light and the save file. Those live in the world and the save file,
+// which are built apart from the script functions; until each exists its
+// part here is an interim body (marked), the least that keeps scripts
+// running: a player record of its own, no episodes, no world, a light that
+// only stores its values, and no resumable game.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+// The player's fields the script functions read and write (CPlayer).
+// Interim: the fields live here.
+struct CPlayerLink {
+    std::atomic<int> score{0};
+    std::atomic<int> level{0};
+    std::atomic<int> episode{0};
+    std::atomic<int> lives{3};
+    std::atomic<int> difficulty{0};        // of the running game, 0 to 3
+    std::atomic<int> startLives{3};        // what a new game starts with
+    std::atomic<int> chosenEpisode{0};     // the episode setting
+    std::atomic<int> difficultySetting{0}; // the difficulty of the next game
+    std::atomic<bool> hints{true};
+
+    // CPlayer::NewGame: score, lives = start lives, the rest reset.
+    void NewGame();
+    // CPlayer::SetDifficulty.
+    void SetDifficulty(int d);
+};
+CPlayerLink& PlayerLink();
+
+// CEpisodeList. Interim: no episodes are declared.
+namespace episodes
+{
+int Count();
+int GetLives(int index); // -1 when the episode declares none
+std::string GetName(int index);
+std::string GetTitle(int index);
+std::string GetImage(int index);
+std::string GetMenuImage(int index);
+std::string GetHighScoresImage(int index);
+int GetLevelCount(int index);
+int GetMaxLevel(int index);
+} // namespace episodes
+
+// CWorld. Interim: the two values are kept here.
+namespace world_link
+{
+void SetEndedByRequest();
+bool EndedByRequest();
+void SetSensitivity(float s); // clamped to 0.5 to 3.0
+float GetSensitivity();
+} // namespace world_link
+
+// CSaveFile: the resumable game of the save file.
+namespace save_link
+{
+bool CanResume();
+bool ReadResume();
+} // namespace save_link

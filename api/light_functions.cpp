@@ -1,0 +1,6 @@
+#include "api/families.h"
+
+GameFunctionFamily LightFunctions()
+{
+    return {};
+}

@@ -37,7 +37,8 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path)
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 class SaveFixture : public ::testing::Test
@@ -58,7 +59,8 @@ class SaveFixture : public ::testing::Test
     {
         Reset();
         g_log.Close();
-        std::system(("chmod -R u+w '" + m_folder + "' 2>/dev/null; rm -rf '" + m_folder + "'").c_str());
+        std::system(
+            ("chmod -R u+w '" + m_folder + "' 2>/dev/null; rm -rf '" + m_folder + "'").c_str());
     }
 
     // Everything back to a fresh start of the program: no episodes, no

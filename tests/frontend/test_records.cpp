@@ -83,9 +83,9 @@ TEST_F(Records, ClearFollowsItsWildcards)
         const char* cleared; // one letter per column, episode-major: C cleared, - kept
     };
     const Case cases[] = {
-        {0, 2, "--C-----"},  {0, -1, "CCCC----"}, {1, 0, "----C---"}, {-1, 2, "CCCCCCCC"},
-        {-1, -1, "CCCCCCCC"}, {-2, 0, "--------"}, {2, 0, "--------"}, {0, 4, "--------"},
-        {0, -2, "--------"},
+        {0, 2, "--C-----"},  {0, -1, "CCCC----"},  {1, 0, "----C---"},
+        {-1, 2, "CCCCCCCC"}, {-1, -1, "CCCCCCCC"}, {-2, 0, "--------"},
+        {2, 0, "--------"},  {0, 4, "--------"},   {0, -2, "--------"},
     };
     CRecordTable& table = CRecordTable::Instance();
     for (const Case& c : cases) {
@@ -96,7 +96,8 @@ TEST_F(Records, ClearFollowsItsWildcards)
         std::string got;
         for (int e = 0; e < 2; ++e)
             for (int d = 0; d < 4; ++d)
-                got += table.GetScore(e, d, 0) == 0 && table.GetName(e, d, 0) == "Player" ? 'C' : '-';
+                got +=
+                    table.GetScore(e, d, 0) == 0 && table.GetName(e, d, 0) == "Player" ? 'C' : '-';
         EXPECT_EQ(got, c.cleared) << "Clear(" << c.episode << ", " << c.difficulty << ")";
     }
 }

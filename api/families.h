@@ -13,6 +13,7 @@ GameFunctionFamily SoundFunctions();   // sounds and music
 GameFunctionFamily EpisodeFunctions(); // the declared episodes
 GameFunctionFamily LightFunctions();   // the scene light
 GameFunctionFamily CursorFunctions();  // the software cursor
+GameFunctionFamily RecordFunctions();  // the high scores
 
 std::vector<GameFunctionFamily> GameFunctionFamilies();
 

@@ -5,7 +5,7 @@
 #include "api/document_opener.h"
 #include "api/families.h"
 #include "api/game_links.h"
-#include "api/score_page.h"
+#include "frontend/score_page.h"
 #include "api/video_lock.h"
 
 #include "engine/engine.h"

@@ -1,5 +1,7 @@
 #include "api/game_links.h"
 
+#include "frontend/save_file.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,10 +56,10 @@ namespace save_link
 {
 bool CanResume()
 {
-    return false;
+    return CSaveFile::Instance().CanResume();
 }
 bool ReadResume()
 {
-    return false;
+    return CSaveFile::Instance().ReadResume();
 }
 } // namespace save_link

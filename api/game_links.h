@@ -37,7 +37,7 @@ void SetSensitivity(float s); // clamped to 0.5 to 3.0
 float GetSensitivity();
 } // namespace world_link
 
-// CSaveFile. Interim: no save file, so nothing to resume.
+// CSaveFile: the resumable game of the save file.
 namespace save_link
 {
 bool CanResume();

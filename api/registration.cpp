@@ -165,7 +165,7 @@ constexpr const char* kOrder[] = {
 std::vector<GameFunctionFamily> GameFunctionFamilies()
 {
     return {FlowFunctions(),    VisualFunctions(), SoundFunctions(),
-            EpisodeFunctions(), LightFunctions(),  CursorFunctions()};
+            EpisodeFunctions(), LightFunctions(),  CursorFunctions(), RecordFunctions()};
 }
 
 std::span<const char* const> GameFunctionOrder()

@@ -1,0 +1,27 @@
+// What the high scores, the save file and the score page read of the episode
+// list: its count, names, titles and the highest level reached of each.
+// Indices count from 0 in list order; an index outside the list gives the
+// out-of-range result named beside each call.
+#pragma once
+
+#include <string>
+
+namespace episode_view
+{
+
+int Count();
+std::string Name(int index);  // "" out of range
+std::string Title(int index); // "" out of range
+int LevelCount(int index);    // 0 out of range
+int MaxLevel(int index);      // -1 out of range
+// Stores the level when 0 <= level < LevelCount(index); otherwise nothing.
+void SetMaxLevel(int index, int level);
+
+// Test and interim support: the list these calls read until the game's
+// episode list is linked in. Insert puts an episode before the one at the
+// position (the game's list orders its episodes by id), or at the end when
+// the position is -1 or past the end.
+void Insert(const std::string& name, const std::string& title, int levelCount, int position = -1);
+void Clear();
+
+} // namespace episode_view

@@ -5,8 +5,8 @@
 #include "api/document_opener.h"
 #include "api/families.h"
 #include "api/game_links.h"
-#include "frontend/score_page.h"
 #include "api/video_lock.h"
+#include "frontend/score_page.h"
 
 #include "engine/engine.h"
 #include "engine/file_system.h"
@@ -16,14 +16,12 @@
 #include "engine/timer.h"
 #include "frontend/menu_state.h"
 #include "frontend/state_requests.h"
-#include "platform/app_paths.h"
 #include "platform/window.h"
 #include "world/episodes.h"
 #include "zrt/engine.h"
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 namespace fn
@@ -138,45 +136,42 @@ struct EndLevel : GameFunction<0> {
 
 // ---- player and settings ----
 
-template <std::atomic<int> CPlayerLink::*Field> bool ReadPlayer(CVariable& r)
+bool ReadPlayer(CVariable& r, const std::atomic<int>& field)
 {
-    ResultInt(r, (PlayerLink().*Field).load());
+    ResultInt(r, field.load());
     return true;
 }
 
 struct GetPlayerLives : GameFunction<0> {
     static constexpr const char* kName = "GetPlayerLives";
-    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer<&CPlayerLink::lives>(r); }
+    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer(r, PlayerLink().lives); }
 };
 struct GetPlayerScore : GameFunction<0> {
     static constexpr const char* kName = "GetPlayerScore";
-    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer<&CPlayerLink::score>(r); }
+    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer(r, PlayerLink().score); }
 };
 struct GetLevel : GameFunction<0> {
     static constexpr const char* kName = "GetLevel";
-    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer<&CPlayerLink::level>(r); }
+    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer(r, PlayerLink().level); }
 };
 struct GetPlayerEpisode : GameFunction<0> {
     static constexpr const char* kName = "GetPlayerEpisode";
-    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer<&CPlayerLink::episode>(r); }
+    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer(r, PlayerLink().episode); }
 };
 struct GetPlayerDifficulty : GameFunction<0> {
     static constexpr const char* kName = "GetPlayerDifficulty";
-    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer<&CPlayerLink::difficulty>(r); }
+    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer(r, PlayerLink().difficulty); }
 };
 struct GetDifficulty : GameFunction<0> {
     static constexpr const char* kName = "GetDifficulty";
     static bool Run(ScriptArgs&, CVariable& r)
     {
-        return ReadPlayer<&CPlayerLink::difficultySetting>(r);
+        return ReadPlayer(r, PlayerLink().difficultySetting);
     }
 };
 struct GetEpisode : GameFunction<0> {
     static constexpr const char* kName = "GetEpisode";
-    static bool Run(ScriptArgs&, CVariable& r)
-    {
-        return ReadPlayer<&CPlayerLink::chosenEpisode>(r);
-    }
+    static bool Run(ScriptArgs&, CVariable& r) { return ReadPlayer(r, PlayerLink().chosenEpisode); }
 };
 
 struct SetDifficulty : GameFunction<1> {
@@ -443,10 +438,7 @@ struct SendOnline : GameFunction<0> {
     static constexpr const char* kName = "SendOnline";
     static bool Run(ScriptArgs&, CVariable&)
     {
-        const std::string folder = platform::ApplicationDataFolder("tessarine");
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        const std::string page = folder + "scores.htm";
+        const std::string page = ScoresPagePath();
         LogPrintf("Generating file");
         if (!WriteScoresPage(page)) {
             LogPrintf("! Cannot write the score page %s", page.c_str());

@@ -1,20 +1,27 @@
 #include "api/game_links.h"
 
 #include "frontend/save_file.h"
+#include "world/player.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <cmath>
 
+CPlayerLink::CPlayerLink()
+    : score(Player().score), lives(Player().lives), difficulty(Player().difficulty)
+{
+}
+
 void CPlayerLink::NewGame()
 {
-    score = 0;
+    Player().Reset();
     level = 0;
     lives = startLives.load();
 }
 
 void CPlayerLink::SetDifficulty(int d)
 {
-    difficulty = d;
+    Player().SetDifficulty(d);
 }
 
 CPlayerLink& PlayerLink()
@@ -25,30 +32,24 @@ CPlayerLink& PlayerLink()
 
 namespace world_link
 {
-namespace
-{
-std::atomic<bool> g_endedByRequest{false};
-std::atomic<float> g_sensitivity{1.0f};
-} // namespace
-
 void SetEndedByRequest()
 {
-    g_endedByRequest = true;
+    World().endedByRequest = true;
 }
 bool EndedByRequest()
 {
-    return g_endedByRequest;
+    return World().endedByRequest;
 }
 void SetSensitivity(float s)
 {
-    // A NaN would pass a plain clamp; it keeps the old value.
+    // A NaN would pass the clamp: it keeps the old value.
     if (std::isnan(s))
         return;
-    g_sensitivity = std::clamp(s, 0.5f, 3.0f);
+    World().SetSensitivity(s);
 }
 float GetSensitivity()
 {
-    return g_sensitivity;
+    return World().GetSensitivity();
 }
 } // namespace world_link
 

@@ -10,6 +10,7 @@
 #include "tests/engine/log_capture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -183,16 +184,41 @@ TEST_F(FlowFunctions, ShellExecuteOpensOnlyWebAddresses)
     EXPECT_TRUE(log.HasPrefix("! Refused to open \"file:///etc/passwd\""));
 }
 
-TEST_F(FlowFunctions, SendOnlineOpensNothingWhenNoPageWasWritten)
+TEST_F(FlowFunctions, SendOnlineOpensThePageItWroteAndNothingWhenItCannotWrite)
 {
     SetDocumentOpener(&RecordOpen);
-    g_opened.clear();
-    engine_test::LogCapture log;
-    Script("SendOnline();");
-    EXPECT_TRUE(log.Has("Generating file"));
-    EXPECT_FALSE(log.Has("Done generating file"));
-    EXPECT_TRUE(log.HasPrefix("! Cannot write the score page"));
-    EXPECT_TRUE(g_opened.empty());
+    engine_test::TempFolder folder;
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string kept = oldData ? oldData : "";
+    struct Case {
+        std::string dataHome;
+        bool written;
+    } cases[] = {
+        {folder.path + "/data", true},
+        // A folder below a plain file cannot be made.
+        {folder.Write("plain", "x") + "/data", false},
+    };
+    for (const Case& c : cases) {
+        setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
+        g_opened.clear();
+        engine_test::LogCapture log;
+        Script("SendOnline();");
+        EXPECT_TRUE(log.Has("Generating file")) << c.dataHome;
+        EXPECT_EQ(log.Has("Done generating file"), c.written) << c.dataHome;
+        EXPECT_EQ(log.Has("Executed"), c.written) << c.dataHome;
+        if (c.written) {
+            ASSERT_EQ(g_opened.size(), 1u);
+            EXPECT_EQ(g_opened[0], c.dataHome + "/tessarine/scores.htm");
+            EXPECT_FALSE(engine_test::ReadText(g_opened[0]).empty());
+        } else {
+            EXPECT_TRUE(g_opened.empty());
+            EXPECT_TRUE(log.HasPrefix("! Cannot write the score page"));
+        }
+    }
+    if (oldData)
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

@@ -7,8 +7,17 @@
 
 namespace
 {
-// How many times this thread has entered the section for scripts.
+// How many levels this thread holds for scripts. Each level is one entry of
+// the run-time's process lock and then one of the section: the script thread
+// keeps the process lock while it keeps the section across passes, so the
+// two are always taken in the order of the lock list (process, then scene)
+// and never the other way round at the start of the next pass.
 thread_local int t_held = 0;
+
+std::recursive_mutex& ProcessLock()
+{
+    return CZrtEngine::Instance().ProcessLock();
+}
 } // namespace
 
 CScriptVideoLock& CScriptVideoLock::Instance()
@@ -39,6 +48,7 @@ CScriptVideoLock::Hold* CScriptVideoLock::Find(CExecutable* process, bool make)
 void CScriptVideoLock::Lock()
 {
     CExecutable* process = CZrtEngine::Instance().CurrentProcess();
+    ProcessLock().lock();
     Section().Enter();
     ++t_held;
     std::lock_guard<std::mutex> guard(m_lock);
@@ -48,8 +58,11 @@ void CScriptVideoLock::Lock()
 bool CScriptVideoLock::TryLock()
 {
     CExecutable* process = CZrtEngine::Instance().CurrentProcess();
-    if (!Section().TryEnter())
+    ProcessLock().lock();
+    if (!Section().TryEnter()) {
+        ProcessLock().unlock();
         return false;
+    }
     ++t_held;
     std::lock_guard<std::mutex> guard(m_lock);
     ++Find(process, true)->depth;
@@ -69,8 +82,14 @@ void CScriptVideoLock::Unlock()
             m_holds.pop_back();
         }
     }
+    Leave();
+}
+
+void CScriptVideoLock::Leave()
+{
     --t_held;
     Section().Leave();
+    ProcessLock().unlock();
 }
 
 void CScriptVideoLock::OnProcessEnd(CExecutable* process)
@@ -93,10 +112,8 @@ void CScriptVideoLock::OnProcessEnd(CExecutable* process)
     }
     if (release > t_held)
         release = t_held;
-    for (; release > 0; --release) {
-        --t_held;
-        Section().Leave();
-    }
+    for (; release > 0; --release)
+        Leave();
 }
 
 void CScriptVideoLock::RunStarts()
@@ -109,14 +126,16 @@ void CScriptVideoLock::RunStarts()
                 want += hold.depth;
         }
     }
-    for (; t_held < want; ++t_held)
+    for (; t_held < want; ++t_held) {
+        ProcessLock().lock();
         Section().Enter();
+    }
 }
 
 void CScriptVideoLock::RunEnded()
 {
-    for (; t_held > 0; --t_held)
-        Section().Leave();
+    while (t_held > 0)
+        Leave();
 }
 
 int CScriptVideoLock::Depth(CExecutable* process)

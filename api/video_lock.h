@@ -7,7 +7,9 @@
 // at the end of each run of the run-time (before it can be suspended, so a
 // thread that suspends scripts and then takes the scene lock never waits
 // for ever) and takes again what its live processes hold at the start of
-// the next run.
+// the next run. While it keeps the lock between passes it keeps the
+// run-time's process lock as well, so the two are always taken in the order
+// process, then scene.
 #pragma once
 
 #include <mutex>
@@ -47,6 +49,8 @@ class CScriptVideoLock
         int depth;
     };
     CCriticalSection& Section();
+    // Lets go of one level this thread holds.
+    void Leave();
     // Entry of the process (made when `make`), or null.
     Hold* Find(CExecutable* process, bool make);
 

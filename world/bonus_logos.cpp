@@ -36,7 +36,9 @@ const platform::Rect kBulbs[12] = {
 constexpr float kBrightenEnd = 333.33334f;
 
 std::mutex s_instanceLock;
-std::unique_ptr<CBonusLogos> s_instance;
+// Never destroyed by the statics' teardown: objects destroyed at exit may
+// still reach it; DestroyInstance deletes it.
+CBonusLogos* s_instance = nullptr;
 std::atomic<CBonusLogos*> s_current{nullptr};
 
 std::uint32_t Channel(float v)
@@ -58,8 +60,8 @@ CBonusLogos& CBonusLogos::CreateInstance()
     Engine();
     std::lock_guard<std::mutex> guard(s_instanceLock);
     if (!s_instance) {
-        s_instance = std::make_unique<CBonusLogos>();
-        s_current.store(s_instance.get(), std::memory_order_release);
+        s_instance = new CBonusLogos();
+        s_current.store(s_instance, std::memory_order_release);
     }
     return *s_instance;
 }
@@ -75,7 +77,8 @@ void CBonusLogos::DestroyInstance()
 {
     std::lock_guard<std::mutex> guard(s_instanceLock);
     s_current.store(nullptr, std::memory_order_release);
-    s_instance.reset();
+    delete s_instance;
+    s_instance = nullptr;
 }
 
 CBonusLogos::CBonusLogos()

@@ -23,7 +23,7 @@ struct PathPoint {
 };
 static_assert(sizeof(PathPoint) == 36, "a path point is nine float32 values");
 
-inline constexpr float kDegreesToRadians = 0.017453292f;
+inline constexpr float kPathDegreesToRadians = 0.017453292f;
 
 // Reads a brick path file: a little-endian uint32 count n, then n points of
 // nine little-endian float32 values (angles in degrees, converted to radians

@@ -15,7 +15,9 @@ namespace
 const CCommand s_episodeCommand(OnEpisode, "episode", "end_episode");
 
 std::mutex s_instanceLock;
-std::unique_ptr<CEpisodeList> s_instance;
+// Never destroyed by the statics' teardown: objects destroyed at exit may
+// still reach it; DestroyInstance deletes it.
+CEpisodeList* s_instance = nullptr;
 std::atomic<CEpisodeList*> s_current{nullptr};
 
 } // namespace
@@ -42,8 +44,8 @@ CEpisodeList& CEpisodeList::CreateInstance()
 {
     std::lock_guard<std::mutex> guard(s_instanceLock);
     if (!s_instance) {
-        s_instance = std::make_unique<CEpisodeList>();
-        s_current.store(s_instance.get(), std::memory_order_release);
+        s_instance = new CEpisodeList();
+        s_current.store(s_instance, std::memory_order_release);
     }
     return *s_instance;
 }
@@ -59,7 +61,8 @@ void CEpisodeList::DestroyInstance()
 {
     std::lock_guard<std::mutex> guard(s_instanceLock);
     s_current.store(nullptr, std::memory_order_release);
-    s_instance.reset();
+    delete s_instance;
+    s_instance = nullptr;
 }
 
 void CEpisodeList::Insert(const CEpisode& episode)

@@ -17,11 +17,10 @@ int MaxLevel(int index);      // -1 out of range
 // Stores the level when 0 <= level < LevelCount(index); otherwise nothing.
 void SetMaxLevel(int index, int level);
 
-// Test and interim support: the list these calls read until the game's
-// episode list is linked in. Insert puts an episode before the one at the
-// position (the game's list orders its episodes by id), or at the end when
-// the position is -1 or past the end.
-void Insert(const std::string& name, const std::string& title, int levelCount, int position = -1);
+// For tests: declares an episode with that many level files (the list
+// orders it by id, equal ids in the order of declaration; an empty title
+// becomes the name, as the episode block does), and empties the list.
+void Insert(const std::string& name, const std::string& title, int levelCount, int id = 255);
 void Clear();
 
 } // namespace episode_view

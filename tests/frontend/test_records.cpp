@@ -104,12 +104,12 @@ TEST_F(Records, ClearFollowsItsWildcards)
 
 TEST_F(Records, EntriesFollowEpisodesDeclaredAfterTheTableWasMade)
 {
-    episode_view::Insert("mid", "", 1);
+    episode_view::Insert("mid", "", 1, 5);
     CRecordTable& table = CRecordTable::Instance();
     table.SetRecord(0, 0, 0, 42, "mid's");
-    // Declared later: one before (a lower id) and one after.
-    episode_view::Insert("front", "", 1, 0);
-    episode_view::Insert("back", "", 1);
+    // Declared later: one with a lower id, which goes before it, and one after.
+    episode_view::Insert("front", "", 1, 2);
+    episode_view::Insert("back", "", 1, 9);
     EXPECT_EQ(table.GetScore(1, 0, 0), 42);
     EXPECT_EQ(table.GetName(1, 0, 0), "mid's");
     EXPECT_EQ(table.GetScore(0, 0, 0), 0);

@@ -7,6 +7,8 @@
 #include "tests/zrt/zrt_test_util.h"
 
 #include "api/video_lock.h"
+#include "frontend/menu_state.h"
+#include "frontend/state_requests.h"
 #include "zrt/system_function.h"
 
 namespace api_test
@@ -28,6 +30,11 @@ class ApiTest : public zrt_test::ZrtTest
     {
         ZrtTest::SetUp();
         RegisterAllSets();
+        // Requests another test's scripts raised.
+        g_startGameRequest = false;
+        g_quitRequest = false;
+        g_exitToMenuRequest = false;
+        g_useJoystickRequest = -1;
         Engine().SetProcessEndHook(
             [](CExecutable* process) { CScriptVideoLock::Instance().OnProcessEnd(process); });
     }

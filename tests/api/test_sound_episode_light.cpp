@@ -73,7 +73,7 @@ TEST_F(EpisodeFunctions, BeginGameTakesTheEpisodesLivesOrTheStartLives)
 
     EXPECT_EQ(Script("SetDifficulty(2); BeginGame(0, 4); rec(GetPlayerLives(), GetLevel(), "
                      "GetPlayerEpisode(), GetEpisode(), GetPlayerDifficulty(), GetPlayerScore());"
-                     "BeginGame(1, 0); rec(GetPlayerLives(), GetEpisode());"
+                     "SetMaxLives(3); BeginGame(1, 0); rec(GetPlayerLives(), GetEpisode());"
                      "SetMaxLives(5); BeginGame(1, 0); rec(GetPlayerLives());"
                      "SetMaxLives(-4); BeginGame(1, 0); rec(GetPlayerLives()); SetMaxLives(3);"),
               (Records{"int:7 int:4 int:0 int:0 int:2 int:0", "int:3 int:1", "int:5", "int:0"}));

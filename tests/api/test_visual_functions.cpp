@@ -180,8 +180,13 @@ TEST_F(VisualFunctions, FontsRefuseNamesOutsideTheDataFolder)
 {
     EXPECT_EQ(Script("rec(LoadFonts(\"/etc/fonts/x.ttf\"), LoadFonts(\"../x.ttf\"), "
                      "LoadFonts(\"no_such_font.ttf\"), UnloadFonts(\"no_such_font.ttf\"), "
-                     "CreateFont(\"no such face at all\", 20, 400) < 2, DeleteFont(12345));"),
-              (Records{"int:0 int:0 int:0 int:0 int:1 int:0"}));
+                     "DeleteFont(12345));"),
+              (Records{"int:0 int:0 int:0 int:0 int:0"}));
+    // A face the system cannot match may still give a fallback font: either
+    // way the id is -1 or one that DeleteFont frees.
+    EXPECT_EQ(Script("int f = CreateFont(\"no such face\", 20, 400);"
+                     "if (f == -1) { rec(1); } else { rec(DeleteFont(f)); }"),
+              (Records{"int:1"}));
 }
 
 } // namespace

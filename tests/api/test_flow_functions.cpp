@@ -7,6 +7,7 @@
 #include "engine/settings.h"
 #include "frontend/menu_state.h"
 #include "frontend/state_requests.h"
+#include "platform/window.h"
 #include "tests/engine/log_capture.h"
 
 #include <chrono>
@@ -71,7 +72,12 @@ TEST_F(FlowFunctions, GetMessageTakesTheOldestAndAnEmptyQueueGivesZeros)
     EXPECT_EQ(Script("int t = 7; int a = 7; int b = 7; rec(IsMessage()); GetMessage(t, a, b); "
                      "rec(t, a, b, IsMessage()); GetMessage(t, a, b); rec(t, a, b);"),
               (Records{"int:1", "int:3 int:300 int:200 int:0", "int:0 int:0 int:0"}));
-    EXPECT_EQ(Script("void x; void y; GetCursorPos(x, y); rec(x, y);"), (Records{"int:0 int:0"}));
+    // The window's pointer (0, 0 while no window exists), as ints.
+    int x = 0, y = 0;
+    if (platform::Window* window = ::Engine().Window())
+        window->GetCursorPos(x, y);
+    EXPECT_EQ(Script("void x; void y; GetCursorPos(x, y); rec(x, y);"),
+              (Records{"int:" + std::to_string(x) + " int:" + std::to_string(y)}));
 }
 
 TEST_F(FlowFunctions, TryLockVideoTakesTheLockOnlyWithAnArgument)

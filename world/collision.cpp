@@ -8,12 +8,25 @@
 namespace
 {
 
-// The axes of one separating-axis test, tested as they are collected. The
-// storage is a fixed array on the stack: a test never allocates.
+// The candidate axes of one separating-axis test and their values, in
+// fixed plain storage on the stack: a test never allocates, and making the
+// set clears nothing.
 struct CAxisSet {
-    CVector2 axes[kMaxAxes];
+    struct Axis {
+        float x;
+        float y;
+    };
+    Axis raw[kMaxAxes];
     float values[kMaxAxes];
     int count = 0;
+
+    void Add(const CVector2& axis)
+    {
+        if (count < kMaxAxes) {
+            raw[count++] = {axis.x, axis.y};
+        }
+    }
+    CVector2 At(int i) const { return {raw[i].x, raw[i].y}; }
 };
 
 // Which side of the line along n the vector v lies on; 0 counts as positive.
@@ -67,38 +80,33 @@ CVector2 VelocityAt(const CRigidPolygon& p, const CVector2& r)
     return p.velocity + CVector2(r.y, -r.x) * p.angularVelocity;
 }
 
-} // namespace
-
-void ProjectPolygon(const CVector2* vertices, int count, const CVector2& axis, float& min,
+// The bodies of ProjectPolygon and TestAxisOverlap, inlined into the
+// separating-axis loop: they run for up to 25 axes of every test.
+inline void Project(const CVector2* vertices, int count, const CVector2& axis, float& min,
                     float& max)
 {
-    min = 0.0f;
-    max = 0.0f;
-    if (vertices == nullptr || count <= 0) {
-        return;
-    }
-    min = max = Vec2Dot(vertices[0], axis);
+    float lo = Vec2Dot(vertices[0], axis);
+    float hi = lo;
     for (int i = 1; i < count; ++i) {
         const float d = Vec2Dot(vertices[i], axis);
-        if (d < min) {
-            min = d;
-        } else if (d > max) {
-            max = d;
-        }
+        lo = d < lo ? d : lo;
+        hi = d > hi ? d : hi;
     }
+    min = lo;
+    max = hi;
 }
 
-bool TestAxisOverlap(const CVector2& axis, const CVector2* verticesA, int countA,
-                     const CVector2* verticesB, int countB, const CMatrix2& relative,
-                     const CVector2& offset, const CVector2& relativeVelocity, float lookAhead,
-                     float& value)
+inline bool AxisOverlap(const CVector2& axis, const CVector2* verticesA, int countA,
+                        const CVector2* verticesB, int countB, const CMatrix2& relative,
+                        const CVector2& offset, const CVector2& relativeVelocity, float lookAhead,
+                        float& value)
 {
-    float minA = 0.0f;
-    float maxA = 0.0f;
-    float minB = 0.0f;
-    float maxB = 0.0f;
-    ProjectPolygon(verticesA, countA, CVector2::TransformTransposed(axis, relative), minA, maxA);
-    ProjectPolygon(verticesB, countB, axis, minB, maxB);
+    float minA;
+    float maxA;
+    float minB;
+    float maxB;
+    Project(verticesA, countA, CVector2::TransformTransposed(axis, relative), minA, maxA);
+    Project(verticesB, countB, axis, minB, maxB);
     const float h = Vec2Dot(offset, axis);
     minA += h;
     maxA += h;
@@ -124,7 +132,21 @@ bool TestAxisOverlap(const CVector2& axis, const CVector2* verticesA, int countA
     return value <= lookAhead;
 }
 
-bool FindMinPenetrationAxis(CVector2* axes, float* values, int count, CVector2& normal, float& t)
+// Largest distance of a vertex from the model origin.
+inline float EnclosingRadius(const CVector2* vertices, int count)
+{
+    float most = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const float d = Vec2Dot(vertices[i], vertices[i]);
+        most = d > most ? d : most;
+    }
+    return std::sqrt(most);
+}
+
+// FindMinPenetrationAxis over any array of {x, y} axes (the collision test
+// keeps its axes in plain storage).
+template <class Axis>
+bool PickAxis(Axis* axes, float* values, int count, CVector2& normal, float& t)
 {
     // A time of impact on any axis: the latest one is when the polygons
     // first touch on every axis at once.
@@ -137,7 +159,7 @@ bool FindMinPenetrationAxis(CVector2* axes, float* values, int count, CVector2& 
         }
     }
     if (best >= 0) {
-        normal = axes[best];
+        normal = {axes[best].x, axes[best].y};
         Vec2Normalize(normal);
         t = impact;
         return true;
@@ -147,18 +169,51 @@ bool FindMinPenetrationAxis(CVector2* axes, float* values, int count, CVector2& 
     // has no direction and is passed over.
     bool found = false;
     for (int i = 0; i < count; ++i) {
-        const float length = Vec2Normalize(axes[i]);
+        CVector2 axis(axes[i].x, axes[i].y);
+        const float length = Vec2Normalize(axis);
         if (length == 0.0f) {
             continue;
         }
+        axes[i].x = axis.x;
+        axes[i].y = axis.y;
         values[i] /= length;
         if (!found || values[i] > t) {
             t = values[i];
-            normal = axes[i];
+            normal = axis;
             found = true;
         }
     }
     return found;
+}
+
+} // namespace
+
+void ProjectPolygon(const CVector2* vertices, int count, const CVector2& axis, float& min,
+                    float& max)
+{
+    min = 0.0f;
+    max = 0.0f;
+    if (vertices == nullptr || count <= 0) {
+        return;
+    }
+    Project(vertices, count, axis, min, max);
+}
+
+bool TestAxisOverlap(const CVector2& axis, const CVector2* verticesA, int countA,
+                     const CVector2* verticesB, int countB, const CMatrix2& relative,
+                     const CVector2& offset, const CVector2& relativeVelocity, float lookAhead,
+                     float& value)
+{
+    if (verticesA == nullptr || verticesB == nullptr || countA <= 0 || countB <= 0) {
+        return false;
+    }
+    return AxisOverlap(axis, verticesA, countA, verticesB, countB, relative, offset,
+                       relativeVelocity, lookAhead, value);
+}
+
+bool FindMinPenetrationAxis(CVector2* axes, float* values, int count, CVector2& normal, float& t)
+{
+    return PickAxis(axes, values, count, normal, t);
 }
 
 bool CollidePolygons(const CVector2* verticesA, int countA, const CVector2& positionA,
@@ -173,58 +228,73 @@ bool CollidePolygons(const CVector2* verticesA, int countA, const CVector2& posi
     if (countA <= 1 && countB <= 1) {
         return false;
     }
+    // Without look-ahead the test can only pass for polygons that overlap or
+    // touch now, and polygons whose enclosing circles are apart never do (an
+    // edge normal then separates them): such pairs are refused before any
+    // axis is made. The margin keeps this on the safe side of rounding.
+    if (t <= 0.0f) {
+        const float reach = EnclosingRadius(verticesA, countA) + EnclosingRadius(verticesB, countB);
+        const CVector2 apart = positionA - positionB;
+        const float limit = reach * 1.0001f + 0.001f;
+        if (Vec2Dot(apart, apart) > limit * limit) {
+            return false;
+        }
+    }
+
     // Everything is worked out in B's model frame.
     const CMatrix2 relative = Mat2Multiply(orientationA, orientationB);
     const CVector2 offset = CVector2::TransformTransposed(positionA - positionB, orientationB);
     const CVector2 w = CVector2::TransformTransposed(velocityA - velocityB, orientationB);
     const float lookAhead = t;
 
+    // The candidate axes in their order, which decides ties between them.
     CAxisSet set;
-    // Tests one axis as it is added; false when it separates the polygons.
-    auto add = [&](const CVector2& axis) {
-        if (set.count >= kMaxAxes) {
-            return true;
-        }
-        float value = 0.0f;
-        if (!TestAxisOverlap(axis, verticesA, countA, verticesB, countB, relative, offset, w,
-                             lookAhead, value)) {
-            return false;
-        }
-        set.axes[set.count] = axis;
-        set.values[set.count] = value;
-        ++set.count;
-        return true;
-    };
-
-    if (Vec2Dot(w, w) > kMinRelativeSpeedSq && !add({-w.y, w.x})) {
-        return false;
+    auto add = [&set](const CVector2& axis) { set.Add(axis); };
+    if (Vec2Dot(w, w) > kMinRelativeSpeedSq) {
+        add({-w.y, w.x});
     }
     if (countA > 1) {
         for (int i = 0; i < countA; ++i) {
             const CVector2 e = verticesA[i] - verticesA[i == 0 ? countA - 1 : i - 1];
-            if (!add(CVector2::Transform({-e.y, e.x}, relative))) {
-                return false;
-            }
+            add(CVector2::Transform({-e.y, e.x}, relative));
         }
     }
+    const int firstOfB = set.count;
     if (countB > 1) {
         for (int i = 0; i < countB; ++i) {
             const CVector2 e = verticesB[i] - verticesB[i == 0 ? countB - 1 : i - 1];
-            if (!add({-e.y, e.x})) {
-                return false;
-            }
+            add({-e.y, e.x});
         }
     }
-    if (countB == 2 && !add(verticesB[1] - verticesB[0])) {
-        return false;
+    const int endOfB = set.count;
+    if (countB == 2) {
+        add(verticesB[1] - verticesB[0]);
     }
-    if (countA == 2 && !add(CVector2::Transform(verticesA[1] - verticesA[0], relative))) {
-        return false;
+    if (countA == 2) {
+        add(CVector2::Transform(verticesA[1] - verticesA[0], relative));
+    }
+
+    // The test fails as soon as any axis separates, whatever the order, so
+    // B's few edge normals, which most often separate a ball from a brick,
+    // are tried before A's many.
+    auto test = [&](int i) {
+        return AxisOverlap(set.At(i), verticesA, countA, verticesB, countB, relative, offset, w,
+                           lookAhead, set.values[i]);
+    };
+    for (int i = firstOfB; i < endOfB; ++i) {
+        if (!test(i)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < set.count; ++i) {
+        if ((i < firstOfB || i >= endOfB) && !test(i)) {
+            return false;
+        }
     }
 
     CVector2 n;
     float value = 0.0f;
-    if (!FindMinPenetrationAxis(set.axes, set.values, set.count, n, value)) {
+    if (!PickAxis(set.raw, set.values, set.count, n, value)) {
         return false;
     }
     if (Vec2Dot(n, offset) < 0.0f) {

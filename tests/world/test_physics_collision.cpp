@@ -463,4 +463,129 @@ TEST(PhysicsCollision, ZeroVelocitiesStayFinite)
     }
 }
 
+// World-space outline of a body.
+int Outline(const CBody& body, CVector2* out)
+{
+    const CRigidPolygon& p = body.polygon;
+    for (int i = 0; i < p.count; ++i) {
+        out[i] = p.position + CVector2::Transform(p.vertices[i], p.orientation);
+    }
+    return p.count;
+}
+
+bool InsideConvex(const CVector2& q, const CVector2* poly, int n)
+{
+    int sign = 0;
+    for (int i = 0; i < n; ++i) {
+        const float c = Vec2Cross(poly[(i + 1) % n] - poly[i], q - poly[i]);
+        const int s = c > 0.0f ? 1 : (c < 0.0f ? -1 : 0);
+        if (s != 0 && sign != 0 && s != sign) {
+            return false;
+        }
+        sign = s != 0 ? s : sign;
+    }
+    return true;
+}
+
+bool SegmentsCross(const CVector2& a, const CVector2& b, const CVector2& c, const CVector2& d)
+{
+    const float d1 = Vec2Cross(b - a, c - a);
+    const float d2 = Vec2Cross(b - a, d - a);
+    const float d3 = Vec2Cross(d - c, a - c);
+    const float d4 = Vec2Cross(d - c, b - c);
+    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+// Overlap by plain geometry: a vertex inside the other outline or two edges
+// crossing.
+bool OutlinesOverlap(const CVector2* a, int na, const CVector2* b, int nb)
+{
+    for (int i = 0; i < na; ++i) {
+        if (InsideConvex(a[i], b, nb)) {
+            return true;
+        }
+    }
+    for (int i = 0; i < nb; ++i) {
+        if (InsideConvex(b[i], a, na)) {
+            return true;
+        }
+    }
+    for (int i = 0; i < na; ++i) {
+        for (int j = 0; j < nb; ++j) {
+            if (SegmentsCross(a[i], a[(i + 1) % na], b[j], b[(j + 1) % nb])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Without look-ahead the test answers exactly whether the outlines overlap,
+// for every pair of shapes, turned and moving any way. Placements within a
+// hair of touching are left out: there rounding decides.
+TEST(PhysicsCollision, WithoutLookAheadTheTestIsTheOverlapOfTheOutlines)
+{
+    crt::Srand(31);
+    auto uniform = [](float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(crt::Rand()) / crt::kRandMax;
+    };
+    CCircleBody circle;
+    circle.SetRadius(11);
+    CRectBody rect;
+    rect.SetSize(40, 20);
+    CTriangleBody triangle;
+    triangle.SetRadius(15);
+    CRectBody bar;
+    bar.SetSize(60, 4);
+    CBody* shapes[] = {&circle, &rect, &triangle, &bar};
+    int overlaps = 0;
+    int apart = 0;
+    for (int i = 0; i < 4000; ++i) {
+        CBody& a = *shapes[i % 4];
+        CBody& b = *shapes[(i / 4) % 4 == i % 4 ? ((i / 4) + 1) % 4 : (i / 4) % 4];
+        a.polygon.position = {uniform(-45, 45), uniform(-45, 45)};
+        a.polygon.velocity = {uniform(-600, 600), uniform(-600, 600)};
+        a.SetAngle(uniform(-4, 4));
+        b.polygon.position = {0, 0};
+        b.polygon.velocity = {uniform(-50, 50), 0};
+        b.SetAngle(uniform(-4, 4));
+        CVector2 oa[12];
+        CVector2 ob[12];
+        const int na = Outline(a, oa);
+        const int nb = Outline(b, ob);
+        const bool want = OutlinesOverlap(oa, na, ob, nb);
+        // Nudged both ways, the answer must not change, or it is too close.
+        const CVector2 at = a.polygon.position;
+        const CVector2 away = at * (0.02f / std::sqrt(Vec2Dot(at, at) + 1e-6f));
+        a.polygon.position = at + away;
+        Outline(a, oa);
+        const bool further = OutlinesOverlap(oa, na, ob, nb);
+        a.polygon.position = at - away;
+        Outline(a, oa);
+        const bool nearer = OutlinesOverlap(oa, na, ob, nb);
+        a.polygon.position = at;
+        if (further != want || nearer != want) {
+            continue;
+        }
+        CVector2 n;
+        float t = 0.0f;
+        const CRigidPolygon& pa = a.polygon;
+        const CRigidPolygon& pb = b.polygon;
+        ASSERT_EQ(CollidePolygons(pa.vertices, pa.count, pa.position, pa.velocity, pa.orientation,
+                                  pb.vertices, pb.count, pb.position, pb.velocity, pb.orientation,
+                                  n, t),
+                  want)
+            << "case " << i;
+        if (want) {
+            EXPECT_LE(t, 0.0f) << "case " << i;
+            EXPECT_NEAR(Length(n), 1.0f, 1e-5f) << "case " << i;
+            // N points from B towards A.
+            EXPECT_GE(Vec2Dot(n, pa.position - pb.position), 0.0f) << "case " << i;
+        }
+        ++(want ? overlaps : apart);
+    }
+    EXPECT_GT(overlaps, 500);
+    EXPECT_GT(apart, 500);
+}
+
 } // namespace

@@ -39,12 +39,14 @@ class CBody
 
     // Whether the boxes of the two bound radii around the positions touch:
     // two bodies can only collide when this holds. Inline: the ball pass
-    // runs it for every ball and brick of every step.
+    // runs it for every ball and brick of every step. y is tested first:
+    // bricks are mostly listed row by row, so the answer for y changes
+    // seldom along the list and the branch is well predicted.
     bool BoundsTouch(const CBody& other) const
     {
         const float reach = boundRadius + other.boundRadius;
-        return std::fabs(polygon.position.x - other.polygon.position.x) <= reach &&
-               std::fabs(polygon.position.y - other.polygon.position.y) <= reach;
+        return std::fabs(polygon.position.y - other.polygon.position.y) <= reach &&
+               std::fabs(polygon.position.x - other.polygon.position.x) <= reach;
     }
 
     float boundRadius = kInitialBoundRadius;

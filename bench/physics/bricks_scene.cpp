@@ -93,15 +93,15 @@ CBenchResult RunOurs(int steps)
     const double start = ThreadMicros();
     for (int step = 0; step < steps; ++step) {
         for (CCircleBody& ball : balls) {
-            // The box rejection of CBody::BoundsTouch with the ball's side
-            // held in registers (a test that finds no collision changes
+            // The box rejection of CBody::BoundsTouch (y first, as there)
+            // with the ball's side held in registers (a test that finds no collision changes
             // nothing, and the ball is done at its first collision).
             const CVector2 at = ball.polygon.position;
             const float bound = ball.boundRadius;
             for (CRectBody& brick : fixed) {
                 const float reach = bound + brick.boundRadius;
-                if (std::fabs(at.x - brick.polygon.position.x) > reach ||
-                    std::fabs(at.y - brick.polygon.position.y) > reach) {
+                if (std::fabs(at.y - brick.polygon.position.y) > reach ||
+                    std::fabs(at.x - brick.polygon.position.x) > reach) {
                     continue;
                 }
                 if (ball.Collide(brick, 0.0f, kCollideReportPoint, &report)) {

@@ -19,14 +19,6 @@ struct CAxisSet {
     Axis raw[kMaxAxes];
     float values[kMaxAxes];
     int count = 0;
-
-    void Add(const CVector2& axis)
-    {
-        if (count < kMaxAxes) {
-            raw[count++] = {axis.x, axis.y};
-        }
-    }
-    CVector2 At(int i) const { return {raw[i].x, raw[i].y}; }
 };
 
 // Which side of the line along n the vector v lies on; 0 counts as positive.
@@ -247,49 +239,49 @@ bool CollidePolygons(const CVector2* verticesA, int countA, const CVector2& posi
     const CVector2 w = CVector2::TransformTransposed(velocityA - velocityB, orientationB);
     const float lookAhead = t;
 
-    // The candidate axes in their order, which decides ties between them.
+    // The candidate axes keep their places in the given order, which decides
+    // ties between them; an axis whose place is beyond the last slot is not
+    // taken. The test fails as soon as any axis separates, whatever the
+    // order, so B's few edge normals, which most often separate a ball from
+    // a brick, are made and tried first, before A's many are even made.
+    const bool velocityAxis = Vec2Dot(w, w) > kMinRelativeSpeedSq;
+    const int ownA = countA > 1 ? countA : 0;
+    const int ownB = countB > 1 ? countB : 0;
+    const int firstOfB = (velocityAxis ? 1 : 0) + ownA;
+    int total = firstOfB + ownB + (countB == 2 ? 1 : 0) + (countA == 2 ? 1 : 0);
+    total = total < kMaxAxes ? total : kMaxAxes;
     CAxisSet set;
-    auto add = [&set](const CVector2& axis) { set.Add(axis); };
-    if (Vec2Dot(w, w) > kMinRelativeSpeedSq) {
-        add({-w.y, w.x});
-    }
-    if (countA > 1) {
-        for (int i = 0; i < countA; ++i) {
-            const CVector2 e = verticesA[i] - verticesA[i == 0 ? countA - 1 : i - 1];
-            add(CVector2::Transform({-e.y, e.x}, relative));
+    set.count = total;
+    // Places the axis at slot i and tests it; false when it separates.
+    auto put = [&](int i, const CVector2& axis) {
+        if (i >= kMaxAxes) {
+            return true;
         }
-    }
-    const int firstOfB = set.count;
-    if (countB > 1) {
-        for (int i = 0; i < countB; ++i) {
-            const CVector2 e = verticesB[i] - verticesB[i == 0 ? countB - 1 : i - 1];
-            add({-e.y, e.x});
-        }
-    }
-    const int endOfB = set.count;
-    if (countB == 2) {
-        add(verticesB[1] - verticesB[0]);
-    }
-    if (countA == 2) {
-        add(CVector2::Transform(verticesA[1] - verticesA[0], relative));
-    }
-
-    // The test fails as soon as any axis separates, whatever the order, so
-    // B's few edge normals, which most often separate a ball from a brick,
-    // are tried before A's many.
-    auto test = [&](int i) {
-        return AxisOverlap(set.At(i), verticesA, countA, verticesB, countB, relative, offset, w,
+        set.raw[i] = {axis.x, axis.y};
+        return AxisOverlap(axis, verticesA, countA, verticesB, countB, relative, offset, w,
                            lookAhead, set.values[i]);
     };
-    for (int i = firstOfB; i < endOfB; ++i) {
-        if (!test(i)) {
+    for (int i = 0; i < ownB; ++i) {
+        const CVector2 e = verticesB[i] - verticesB[i == 0 ? countB - 1 : i - 1];
+        if (!put(firstOfB + i, {-e.y, e.x})) {
             return false;
         }
     }
-    for (int i = 0; i < set.count; ++i) {
-        if ((i < firstOfB || i >= endOfB) && !test(i)) {
+    if (velocityAxis && !put(0, {-w.y, w.x})) {
+        return false;
+    }
+    for (int i = 0; i < ownA; ++i) {
+        const CVector2 e = verticesA[i] - verticesA[i == 0 ? countA - 1 : i - 1];
+        if (!put(firstOfB - ownA + i, CVector2::Transform({-e.y, e.x}, relative))) {
             return false;
         }
+    }
+    int last = firstOfB + ownB;
+    if (countB == 2 && !put(last++, verticesB[1] - verticesB[0])) {
+        return false;
+    }
+    if (countA == 2 && !put(last, CVector2::Transform(verticesA[1] - verticesA[0], relative))) {
+        return false;
     }
 
     CVector2 n;

@@ -67,13 +67,6 @@ bool CBody::Collide(CBody& other, float dt, int flags, CCollisionReport* report)
     return true;
 }
 
-bool CBody::BoundsTouch(const CBody& other) const
-{
-    const float reach = boundRadius + other.boundRadius;
-    return std::fabs(polygon.position.x - other.polygon.position.x) <= reach &&
-           std::fabs(polygon.position.y - other.polygon.position.y) <= reach;
-}
-
 CCircleBody::CCircleBody() : CBody(m_points, kPoints) {}
 
 void CCircleBody::SetRadius(float r)

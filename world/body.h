@@ -6,6 +6,8 @@
 // or angle (through SetAngle) needs no notification.
 #pragma once
 
+#include <cmath>
+
 #include "world/collision.h"
 #include "world/rigid_polygon.h"
 #include "world/vector2.h"
@@ -36,8 +38,16 @@ class CBody
     bool Collide(CBody& other, float dt, int flags, CCollisionReport* report);
 
     // Whether the boxes of the two bound radii around the positions touch:
-    // two bodies can only collide when this holds.
-    bool BoundsTouch(const CBody& other) const;
+    // two bodies can only collide when this holds. Inline: the ball pass
+    // runs it for every ball and brick of every step. y is tested first:
+    // bricks are mostly listed row by row, so the answer for y changes
+    // seldom along the list and the branch is well predicted.
+    bool BoundsTouch(const CBody& other) const
+    {
+        const float reach = boundRadius + other.boundRadius;
+        return std::fabs(polygon.position.y - other.polygon.position.y) <= reach &&
+               std::fabs(polygon.position.x - other.polygon.position.x) <= reach;
+    }
 
     float boundRadius = kInitialBoundRadius;
     int hitCount = 0;      // resolved collisions as the first body, see Collide

@@ -8,10 +8,15 @@
 namespace
 {
 
-// The axes of one separating-axis test, tested as they are collected. The
-// storage is a fixed array on the stack: a test never allocates.
+// The candidate axes of one separating-axis test and their values, in
+// fixed plain storage on the stack: a test never allocates, and making the
+// set clears nothing.
 struct CAxisSet {
-    CVector2 axes[kMaxAxes];
+    struct Axis {
+        float x;
+        float y;
+    };
+    Axis raw[kMaxAxes];
     float values[kMaxAxes];
     int count = 0;
 };
@@ -67,38 +72,33 @@ CVector2 VelocityAt(const CRigidPolygon& p, const CVector2& r)
     return p.velocity + CVector2(r.y, -r.x) * p.angularVelocity;
 }
 
-} // namespace
-
-void ProjectPolygon(const CVector2* vertices, int count, const CVector2& axis, float& min,
+// The bodies of ProjectPolygon and TestAxisOverlap, inlined into the
+// separating-axis loop: they run for up to 25 axes of every test.
+inline void Project(const CVector2* vertices, int count, const CVector2& axis, float& min,
                     float& max)
 {
-    min = 0.0f;
-    max = 0.0f;
-    if (vertices == nullptr || count <= 0) {
-        return;
-    }
-    min = max = Vec2Dot(vertices[0], axis);
+    float lo = Vec2Dot(vertices[0], axis);
+    float hi = lo;
     for (int i = 1; i < count; ++i) {
         const float d = Vec2Dot(vertices[i], axis);
-        if (d < min) {
-            min = d;
-        } else if (d > max) {
-            max = d;
-        }
+        lo = d < lo ? d : lo;
+        hi = d > hi ? d : hi;
     }
+    min = lo;
+    max = hi;
 }
 
-bool TestAxisOverlap(const CVector2& axis, const CVector2* verticesA, int countA,
-                     const CVector2* verticesB, int countB, const CMatrix2& relative,
-                     const CVector2& offset, const CVector2& relativeVelocity, float lookAhead,
-                     float& value)
+inline bool AxisOverlap(const CVector2& axis, const CVector2* verticesA, int countA,
+                        const CVector2* verticesB, int countB, const CMatrix2& relative,
+                        const CVector2& offset, const CVector2& relativeVelocity, float lookAhead,
+                        float& value)
 {
-    float minA = 0.0f;
-    float maxA = 0.0f;
-    float minB = 0.0f;
-    float maxB = 0.0f;
-    ProjectPolygon(verticesA, countA, CVector2::TransformTransposed(axis, relative), minA, maxA);
-    ProjectPolygon(verticesB, countB, axis, minB, maxB);
+    float minA;
+    float maxA;
+    float minB;
+    float maxB;
+    Project(verticesA, countA, CVector2::TransformTransposed(axis, relative), minA, maxA);
+    Project(verticesB, countB, axis, minB, maxB);
     const float h = Vec2Dot(offset, axis);
     minA += h;
     maxA += h;
@@ -124,7 +124,21 @@ bool TestAxisOverlap(const CVector2& axis, const CVector2* verticesA, int countA
     return value <= lookAhead;
 }
 
-bool FindMinPenetrationAxis(CVector2* axes, float* values, int count, CVector2& normal, float& t)
+// Largest distance of a vertex from the model origin.
+inline float EnclosingRadius(const CVector2* vertices, int count)
+{
+    float most = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const float d = Vec2Dot(vertices[i], vertices[i]);
+        most = d > most ? d : most;
+    }
+    return std::sqrt(most);
+}
+
+// FindMinPenetrationAxis over any array of {x, y} axes (the collision test
+// keeps its axes in plain storage).
+template <class Axis>
+bool PickAxis(Axis* axes, float* values, int count, CVector2& normal, float& t)
 {
     // A time of impact on any axis: the latest one is when the polygons
     // first touch on every axis at once.
@@ -137,7 +151,7 @@ bool FindMinPenetrationAxis(CVector2* axes, float* values, int count, CVector2& 
         }
     }
     if (best >= 0) {
-        normal = axes[best];
+        normal = {axes[best].x, axes[best].y};
         Vec2Normalize(normal);
         t = impact;
         return true;
@@ -147,18 +161,51 @@ bool FindMinPenetrationAxis(CVector2* axes, float* values, int count, CVector2& 
     // has no direction and is passed over.
     bool found = false;
     for (int i = 0; i < count; ++i) {
-        const float length = Vec2Normalize(axes[i]);
+        CVector2 axis(axes[i].x, axes[i].y);
+        const float length = Vec2Normalize(axis);
         if (length == 0.0f) {
             continue;
         }
+        axes[i].x = axis.x;
+        axes[i].y = axis.y;
         values[i] /= length;
         if (!found || values[i] > t) {
             t = values[i];
-            normal = axes[i];
+            normal = axis;
             found = true;
         }
     }
     return found;
+}
+
+} // namespace
+
+void ProjectPolygon(const CVector2* vertices, int count, const CVector2& axis, float& min,
+                    float& max)
+{
+    min = 0.0f;
+    max = 0.0f;
+    if (vertices == nullptr || count <= 0) {
+        return;
+    }
+    Project(vertices, count, axis, min, max);
+}
+
+bool TestAxisOverlap(const CVector2& axis, const CVector2* verticesA, int countA,
+                     const CVector2* verticesB, int countB, const CMatrix2& relative,
+                     const CVector2& offset, const CVector2& relativeVelocity, float lookAhead,
+                     float& value)
+{
+    if (verticesA == nullptr || verticesB == nullptr || countA <= 0 || countB <= 0) {
+        return false;
+    }
+    return AxisOverlap(axis, verticesA, countA, verticesB, countB, relative, offset,
+                       relativeVelocity, lookAhead, value);
+}
+
+bool FindMinPenetrationAxis(CVector2* axes, float* values, int count, CVector2& normal, float& t)
+{
+    return PickAxis(axes, values, count, normal, t);
 }
 
 bool CollidePolygons(const CVector2* verticesA, int countA, const CVector2& positionA,
@@ -173,58 +220,73 @@ bool CollidePolygons(const CVector2* verticesA, int countA, const CVector2& posi
     if (countA <= 1 && countB <= 1) {
         return false;
     }
+    // Without look-ahead the test can only pass for polygons that overlap or
+    // touch now, and polygons whose enclosing circles are apart never do (an
+    // edge normal then separates them): such pairs are refused before any
+    // axis is made. The margin keeps this on the safe side of rounding.
+    if (t <= 0.0f) {
+        const float reach = EnclosingRadius(verticesA, countA) + EnclosingRadius(verticesB, countB);
+        const CVector2 apart = positionA - positionB;
+        const float limit = reach * 1.0001f + 0.001f;
+        if (Vec2Dot(apart, apart) > limit * limit) {
+            return false;
+        }
+    }
+
     // Everything is worked out in B's model frame.
     const CMatrix2 relative = Mat2Multiply(orientationA, orientationB);
     const CVector2 offset = CVector2::TransformTransposed(positionA - positionB, orientationB);
     const CVector2 w = CVector2::TransformTransposed(velocityA - velocityB, orientationB);
     const float lookAhead = t;
 
+    // The candidate axes keep their places in the given order, which decides
+    // ties between them; an axis whose place is beyond the last slot is not
+    // taken. The test fails as soon as any axis separates, whatever the
+    // order, so B's few edge normals, which most often separate a ball from
+    // a brick, are made and tried first, before A's many are even made.
+    const bool velocityAxis = Vec2Dot(w, w) > kMinRelativeSpeedSq;
+    const int ownA = countA > 1 ? countA : 0;
+    const int ownB = countB > 1 ? countB : 0;
+    const int firstOfB = (velocityAxis ? 1 : 0) + ownA;
+    int total = firstOfB + ownB + (countB == 2 ? 1 : 0) + (countA == 2 ? 1 : 0);
+    total = total < kMaxAxes ? total : kMaxAxes;
     CAxisSet set;
-    // Tests one axis as it is added; false when it separates the polygons.
-    auto add = [&](const CVector2& axis) {
-        if (set.count >= kMaxAxes) {
+    set.count = total;
+    // Places the axis at slot i and tests it; false when it separates.
+    auto put = [&](int i, const CVector2& axis) {
+        if (i >= kMaxAxes) {
             return true;
         }
-        float value = 0.0f;
-        if (!TestAxisOverlap(axis, verticesA, countA, verticesB, countB, relative, offset, w,
-                             lookAhead, value)) {
+        set.raw[i] = {axis.x, axis.y};
+        return AxisOverlap(axis, verticesA, countA, verticesB, countB, relative, offset, w,
+                           lookAhead, set.values[i]);
+    };
+    for (int i = 0; i < ownB; ++i) {
+        const CVector2 e = verticesB[i] - verticesB[i == 0 ? countB - 1 : i - 1];
+        if (!put(firstOfB + i, {-e.y, e.x})) {
             return false;
         }
-        set.axes[set.count] = axis;
-        set.values[set.count] = value;
-        ++set.count;
-        return true;
-    };
-
-    if (Vec2Dot(w, w) > kMinRelativeSpeedSq && !add({-w.y, w.x})) {
+    }
+    if (velocityAxis && !put(0, {-w.y, w.x})) {
         return false;
     }
-    if (countA > 1) {
-        for (int i = 0; i < countA; ++i) {
-            const CVector2 e = verticesA[i] - verticesA[i == 0 ? countA - 1 : i - 1];
-            if (!add(CVector2::Transform({-e.y, e.x}, relative))) {
-                return false;
-            }
+    for (int i = 0; i < ownA; ++i) {
+        const CVector2 e = verticesA[i] - verticesA[i == 0 ? countA - 1 : i - 1];
+        if (!put(firstOfB - ownA + i, CVector2::Transform({-e.y, e.x}, relative))) {
+            return false;
         }
     }
-    if (countB > 1) {
-        for (int i = 0; i < countB; ++i) {
-            const CVector2 e = verticesB[i] - verticesB[i == 0 ? countB - 1 : i - 1];
-            if (!add({-e.y, e.x})) {
-                return false;
-            }
-        }
-    }
-    if (countB == 2 && !add(verticesB[1] - verticesB[0])) {
+    int last = firstOfB + ownB;
+    if (countB == 2 && !put(last++, verticesB[1] - verticesB[0])) {
         return false;
     }
-    if (countA == 2 && !add(CVector2::Transform(verticesA[1] - verticesA[0], relative))) {
+    if (countA == 2 && !put(last, CVector2::Transform(verticesA[1] - verticesA[0], relative))) {
         return false;
     }
 
     CVector2 n;
     float value = 0.0f;
-    if (!FindMinPenetrationAxis(set.axes, set.values, set.count, n, value)) {
+    if (!PickAxis(set.raw, set.values, set.count, n, value)) {
         return false;
     }
     if (Vec2Dot(n, offset) < 0.0f) {

@@ -79,7 +79,7 @@ float Inverse(float x)
 } // namespace
 
 CRigidPolygon::CRigidPolygon(CVector2* vertices_, int count_, int flags_)
-    : vertices(vertices_), count(count_), velocity(), position(), density(0.0f), mass(0.0f),
+    : position(), vertices(vertices_), count(count_), velocity(), density(0.0f), mass(0.0f),
       inertia(0.0f), invMass(0.0f), invInertia(0.0f), angle(0.0f), angularVelocity(0.0f),
       flags(flags_), orientation(0.0f)
 {

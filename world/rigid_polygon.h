@@ -79,10 +79,13 @@ class CRigidPolygon
     // flags ask. Returns whether a collision was found and resolved.
     bool Collide(CRigidPolygon& other, float dt, int flags, CCollisionReport* report);
 
+    // The position comes first so that it shares a cache line with the
+    // owning body's bound radius: the ball pass reads just these two of every
+    // brick in every step.
+    CVector2 position;     // centre in playfield pixels
     CVector2* vertices;    // the model in local coordinates, not owned
     int count;             // number of vertices
     CVector2 velocity;     // pixels per second
-    CVector2 position;     // centre in playfield pixels
     float density;         // used only by SetDensity
     float mass;            // 0: no mass
     float inertia;         // about the local origin

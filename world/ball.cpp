@@ -34,7 +34,7 @@ constexpr std::uint32_t kShadowColour = 0xFFFFFFFFu;
 
 double Now()
 {
-    return g_gameTimer.GetTime();
+    return ObjectGameTime();
 }
 
 // Text to float as the C library reads it in the "C" locale: the longest

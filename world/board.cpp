@@ -35,7 +35,7 @@ constexpr int kMagnetSlot = 2;
 
 double Now()
 {
-    return g_gameTimer.GetTime();
+    return ObjectGameTime();
 }
 
 float BoardLine()

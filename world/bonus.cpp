@@ -248,24 +248,25 @@ void CBonus::CloneBalls(int cloneKind)
     }
 }
 
+int CBonus::DrawRandomKind()
+{
+    for (;;) {
+        const int k = crt::Rand() % kBonusKinds + 1;
+        if (k == kBonusRandom)
+            continue;
+        if (k == kBonusNextLevel && crt::Rand() % 100 != 0)
+            continue;
+        if ((k == kBonusExtraLife || k == kBonusSkull) && crt::Rand() % 3 != 0)
+            continue;
+        return k;
+    }
+}
+
 int CBonus::Apply(int side)
 {
     CWorld& world = World();
-    if (kind == kBonusRandom) {
-        // Randombonus never stays itself; nextlevel is rare and the two that
-        // change the lives are less likely than the others.
-        for (;;) {
-            const int k = crt::Rand() % kBonusKinds + 1;
-            if (k == kBonusRandom)
-                continue;
-            if (k == kBonusNextLevel && crt::Rand() % 100 != 0)
-                continue;
-            if ((k == kBonusExtraLife || k == kBonusSkull) && crt::Rand() % 3 != 0)
-                continue;
-            kind = k;
-            break;
-        }
-    }
+    if (kind == kBonusRandom)
+        kind = DrawRandomKind();
     const bool cleared = world.IsLevelCleared();
     const int sound = BonusCatchSound(kind);
     if (sound >= 0 && !(kind == kBonusNextLevel && cleared))

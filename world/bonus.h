@@ -79,6 +79,9 @@ class CBonus : public CGameObject
     const CCircleBody& Body() const { return *m_body; }
     CTexture* Texture() const { return m_texture.get(); }
     float BirthTime() const { return m_birthTime; }
+    // The kind a randombonus turns into: never itself, nextlevel rarely,
+    // extralife and skull less often than the others.
+    static int DrawRandomKind();
     // The alpha of the picture at that age (application ms since birth).
     static int FadeInAlpha(double age);
 

@@ -32,7 +32,7 @@ constexpr std::uint32_t kMotionFlags = CBrick::kMoves | CBrick::kRotates;
 
 double Now()
 {
-    return g_gameTimer.GetTime();
+    return ObjectGameTime();
 }
 
 // What each of the 29 elements must hold: a number (int or float, both
@@ -772,6 +772,29 @@ void CBrick::BeginPath(bool relative)
     m_previous = PathPoint{};
     PoseIntoPoint(m_previous);
     m_segmentTimeLeft = m_target.moveTime + m_target.holdTime;
+    // The first segment of a physical path moves the body as the later
+    // ones do.
+    if (flags & kPhysicalPath)
+        SetPathVelocity();
+}
+
+// The velocity of the segment from the previous point to the target, with
+// which a physical path brick meets balls and bricks; 0 for other bricks
+// and for a point reached in no time.
+void CBrick::SetPathVelocity()
+{
+    if (!m_body)
+        return;
+    CRigidPolygon& body = m_body->polygon;
+    if ((flags & kPhysicalPath) && m_target.moveTime > 0.0f) {
+        const float perSecond = 1000.0f / m_target.moveTime;
+        body.velocity = {(m_target.x - m_previous.x) * perSecond * 0.6666667f,
+                         (m_target.y - m_previous.y) * perSecond * 0.6666667f};
+        body.angularVelocity = (m_target.angle - m_previous.angle) * perSecond / 1.5f;
+    } else {
+        body.velocity = {0.0f, 0.0f};
+        body.angularVelocity = 0.0f;
+    }
 }
 
 void CBrick::SetPath(const std::vector<PathPoint>& points, bool loop)
@@ -871,15 +894,7 @@ void CBrick::PathStep(double ms)
         // A segment of no length counts as 1 ms, so that a looping path of
         // empty points still moves on instead of looping here for ever.
         m_segmentTimeLeft += std::max(m_target.holdTime + m_target.moveTime, 1.0f);
-        if (physical && m_target.moveTime > 0.0f) {
-            const float perSecond = 1000.0f / m_target.moveTime;
-            body.velocity = {(m_target.x - m_previous.x) * perSecond * 0.6666667f,
-                             (m_target.y - m_previous.y) * perSecond * 0.6666667f};
-            body.angularVelocity = (m_target.angle - m_previous.angle) * perSecond / 1.5f;
-        } else {
-            body.velocity = {0.0f, 0.0f};
-            body.angularVelocity = 0.0f;
-        }
+        SetPathVelocity();
     }
 
     if (m_pathIndex == -1) {

@@ -167,6 +167,7 @@ class CBrick : public CGameObject, public CPrototype
     void PoseIntoPoint(PathPoint& point) const;
     void ResizeBody(float size1, float size2);
     void BeginPath(bool relative);
+    void SetPathVelocity();
 
     bool m_valid = false;
     std::unique_ptr<CBody> m_body;

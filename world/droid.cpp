@@ -21,7 +21,7 @@ constexpr int kDroidSlot = 7;
 
 double Now()
 {
-    return g_gameTimer.GetTime();
+    return ObjectGameTime();
 }
 
 } // namespace

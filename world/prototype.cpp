@@ -4,7 +4,11 @@
 #include "world/board.h"
 #include "world/brick.h"
 
+#include "engine/clock_source.h"
+#include "engine/timer.h"
+
 #include <algorithm>
+#include <atomic>
 
 std::vector<std::unique_ptr<CBall>>& BallPrototypes()
 {
@@ -86,4 +90,20 @@ void FreePrototypes()
         p.reset();
     balls.clear();
     balls.shrink_to_fit();
+}
+
+namespace
+{
+std::atomic<const CClock*> s_objectClock{nullptr};
+}
+
+double ObjectGameTime()
+{
+    const CClock* clock = s_objectClock.load(std::memory_order_acquire);
+    return clock ? clock->GetTime() : g_gameTimer.GetTime();
+}
+
+void SetObjectClock(const CClock* clock)
+{
+    s_objectClock.store(clock, std::memory_order_release);
 }

@@ -10,6 +10,7 @@
 class CBall;
 class CBoard;
 class CBrick;
+class CClock;
 
 // The one operation of a prototype: a new copy that the caller owns (null
 // when the object cannot be copied, as for the droid).
@@ -41,3 +42,9 @@ bool AddBrickPrototype(std::unique_ptr<CBrick> brick);
 // Deletes every brick prototype, then every board prototype, then every ball
 // prototype, and empties the lists (at shutdown).
 void FreePrototypes();
+
+// The game time (ms) that balls, boards, the droid and bricks read: the game
+// timer's, or that of the clock set here (null: the game timer again), so
+// that a test can step time by hand.
+double ObjectGameTime();
+void SetObjectClock(const CClock* clock);

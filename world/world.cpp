@@ -123,7 +123,7 @@ void CWorld::Start()
         Engine().AddDrawable(m_viewportReset.get());
         Engine().AddDrawable(m_barrier.get());
         checkStart = GameNow() + 1000.0;
-        nextRandomBonus = checkStart;
+        nextRandomBonus = checkStart.load();
         levelRunning = true;
     }
     CZrtEngine::Instance().SetProcessGroup(1);
@@ -176,8 +176,9 @@ int CWorld::AddBrick(CBrick* brick)
 {
     if (!brick)
         return -1;
-    if (!brick->GetBody()) {
-        // A brick whose array did not make a body cannot collide or draw.
+    if (!brick->IsValid() || !brick->GetBody()) {
+        // A brick whose array was refused has no body: it can neither
+        // collide nor draw.
         LogPrintf("- Brick \"%s\" without a body is not added", brick->name.c_str());
         delete brick;
         return -1;

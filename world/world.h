@@ -69,7 +69,9 @@ class CWorld : public CGameObject
     void PlaceBoards();
 
     // Each returns the new object's handle (bricks and bonuses share one
-    // count) and takes ownership.
+    // count) and takes ownership. A brick whose content was refused (no
+    // body) is logged and deleted at once, and the answer is -1: a caller
+    // must not touch it after a -1.
     int AddBrick(CBrick* brick);
     int AddBonus(CBonus* bonus);
     // The first ball with an empty start-ball slot becomes the start ball;
@@ -138,8 +140,8 @@ class CWorld : public CGameObject
 
     // Game time before which no level counts as cleared, and after which
     // the random nextlevel bonus may drop.
-    double checkStart = 0.0;
-    double nextRandomBonus = 0.0;
+    std::atomic<double> checkStart{0.0};
+    std::atomic<double> nextRandomBonus{0.0};
 
     // "level_config" ... "end_config" and "def_level" ... "end_level".
     static void OnLevelConfig(const std::string& arguments);

@@ -397,6 +397,9 @@ TEST_F(SaveFile, FailedWriteKeepsTheOldFile)
         CRecordTable::Instance().SetRecord(0, 0, 0, 1234, "changed");
         file.WriteEpisodes();
         ASSERT_NE(file.Image(), old);
+        // Each case reads only its own log lines; a short log also stays
+        // below the file-size limit, which applies to the log file too.
+        g_log.Open(m_logPath);
 
         bool ok = false;
         switch (failure) {
@@ -414,7 +417,7 @@ TEST_F(SaveFile, FailedWriteKeepsTheOldFile)
             rlimit saved{};
             getrlimit(RLIMIT_FSIZE, &saved);
             rlimit small = saved;
-            small.rlim_cur = 500;
+            small.rlim_cur = 1000; // below the image's 1130 bytes
             setrlimit(RLIMIT_FSIZE, &small);
             ok = file.Write();
             setrlimit(RLIMIT_FSIZE, &saved);

@@ -9,6 +9,7 @@
 #include "world/bonus.h"
 #include "world/droid.h"
 #include "zrt/crt.h"
+#include "zrt/engine.h"
 
 namespace
 {
@@ -244,6 +245,23 @@ TEST_F(WorldTest, RemoveDeadTakesDeadObjectsAndTakenBonuses)
     ASSERT_EQ(w.Balls().size(), 1u);
     EXPECT_EQ(w.Balls()[0], alive);
     EXPECT_EQ(w.Bonuses().size(), 1u);
+}
+
+TEST_F(WorldTest, StartPostsRunAndClearRemovesTheLevelsScripts)
+{
+    CZrtEngine& zrt = CZrtEngine::Instance();
+    ASSERT_TRUE(zrt.LoadSource("function main { } function run { } function keep { }"));
+    ASSERT_NE(zrt.FindFunction("run"), nullptr);
+    World().Start();
+    EXPECT_EQ(zrt.GetProcessGroup(), 1);
+    // The posted "run" becomes a process at the next pass.
+    zrt.Run(false, 0);
+    EXPECT_TRUE(World().Clear());
+    EXPECT_EQ(zrt.GetProcessCount(), 0);
+    EXPECT_EQ(zrt.FindFunction("main"), nullptr);
+    EXPECT_EQ(zrt.FindFunction("run"), nullptr);
+    EXPECT_NE(zrt.FindFunction("keep"), nullptr);
+    zrt.DeleteFunction("keep");
 }
 
 } // namespace

@@ -264,4 +264,25 @@ TEST_F(WorldTest, StartPostsRunAndClearRemovesTheLevelsScripts)
     zrt.DeleteFunction("keep");
 }
 
+TEST_F(WorldTest, BrickClearingTakesOneBrickPerStepAndSparesFixedOnes)
+{
+    CWorld& w = World();
+    w.AddBrick(MakeBrick(100, 100, CBrick::kFixed));
+    w.AddBrick(MakeBrick(200, 100));
+    w.AddBrick(MakeBrick(300, 100));
+    w.brickClearing = true;
+    w.Update(13.0, 13.0);
+    const std::vector<CBrick*>& bricks = w.Bricks();
+    auto taken = [](const CBrick* b) { return b->dead || b->destructionTime != 0.0f; };
+    EXPECT_TRUE(taken(bricks[1])) << "the first brick that is not fixed";
+    EXPECT_FALSE(taken(bricks[2])) << "one per step";
+    EXPECT_FALSE(taken(bricks[0]));
+    for (int i = 0; i < 10; ++i) {
+        w.Update(13.0, 13.0);
+        w.RemoveDead();
+    }
+    ASSERT_EQ(w.Bricks().size(), 1u);
+    EXPECT_TRUE(w.Bricks()[0]->flags & CBrick::kFixed);
+}
+
 } // namespace

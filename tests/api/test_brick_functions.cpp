@@ -2,6 +2,8 @@
 // against the one world.
 #include "api_fixture.h"
 
+#include "api/families.h"
+
 #include "engine/engine.h"
 #include "engine/file_system.h"
 #include "tests/world/world_fixture.h"
@@ -99,6 +101,17 @@ class BrickFunctions : public ApiTest
     engine_test::LogCapture log;
     engine_test::TempFolder folder;
 };
+
+// With these functions the game set is whole: every name of the order is
+// registered once, beside the built-ins.
+TEST_F(BrickFunctions, TheGameSetHoldsAllItsNamesInOrder)
+{
+    const std::vector<std::string> names = CFunctionSet::CreateGameInstance()->Names();
+    EXPECT_EQ(names,
+              std::vector<std::string>(GameFunctionOrder().begin(), GameFunctionOrder().end()));
+    EXPECT_NE(Engine().FindSystemFunction("arsize"), nullptr);
+    EXPECT_EQ(Script("rec(EnumAllBricks(), strlen(\"ab\"));"), (Records{"int:0 int:2"}));
+}
 
 TEST_F(BrickFunctions, CreateBrickAddsToTheWorldAndDrawListOrReplacesAPrototype)
 {
@@ -224,6 +237,17 @@ TEST_F(BrickFunctions, SettersAndGettersOfOneBrick)
     Script(MakeBrick("h") + "SetBrickPhi(h, 90);");
     EXPECT_FLOAT_EQ(Polygon(0).angle, 90.0f);
     EXPECT_FLOAT_EQ(Polygon(0).orientation.m00, std::cos(90.0f));
+}
+
+// The centre and speed in degrees per second; -1000 keeps a value.
+TEST_F(BrickFunctions, RotateBrickNearPointKeepsWhatMinusAThousandNames)
+{
+    Script(MakeBrick("h") + "RotateBrickNearPoint(h, 300, 200, 90); "
+                            "RotateBrickNearPoint(h, -1000, -1000, 45); "
+                            "RotateBrickNearPoint(h, 10, -1000, -1000);");
+    EXPECT_FLOAT_EQ(Brick(0)->rotationCentreX, 10.0f);
+    EXPECT_FLOAT_EQ(Brick(0)->rotationCentreY, 200.0f);
+    EXPECT_FLOAT_EQ(Brick(0)->rotationSpeed, 45.0f * 0.017453292f);
 }
 
 TEST_F(BrickFunctions, GetBrickHandleByPosFindsTheFirstBrickWithinTwentyBothWays)

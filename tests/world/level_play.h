@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "world/ball.h"
 #include "world/board.h"
+#include "world/body.h"
 #include "world/board_fire.h"
 #include "world/brick.h"
 #include "world/world.h"

@@ -240,7 +240,9 @@ TEST_F(PhysicsThreadTest, HintsAreScheduledWhileTheMainThreadTakesThem)
     });
     physics.join();
     script.join();
-    std::this_thread::sleep_for(400ms);
+    // Each is due 300 ms after it was scheduled; the main thread takes one
+    // per call.
+    EXPECT_TRUE(WaitFor([] { return Player().PendingHintCount() == 0; }, 60s));
     stop = true;
     main.join();
     // Every hint scheduled was opened once: none lost, none twice.

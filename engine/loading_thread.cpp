@@ -94,6 +94,7 @@ void LoadingThreadProc()
 void StopLoadingThread()
 {
     g_stopLoading = true;
+    SetDeclarationStop(true);
     while (g_loadingRunning.load())
         platform::SleepMs(10);
 }
@@ -101,6 +102,7 @@ void StopLoadingThread()
 void StartLoadingThread()
 {
     g_stopLoading = false;
+    SetDeclarationStop(false);
     g_loadingRunning = true; // before the thread runs, so a stop waits for it
     platform::Thread thread;
     if (!thread.Start(&LoadingThreadProc)) {

@@ -25,6 +25,7 @@
 #include "platform/image_decode.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -187,6 +188,8 @@ class GfxDevice
     GfxResult ReadFrame(Image& out);
 
   private:
+    // Holds Present back to the refresh period when the swap returned early.
+    void PaceFrame();
     GfxDevice(SDL_Window* window, const DeviceParams& params);
     bool Init(std::string& error);
     bool OnMainThread(const char* call);
@@ -219,6 +222,11 @@ class GfxDevice
     unsigned depthRb_ = 0;
     int maxTextureSize_ = 2048;
     bool finishEachFrame_ = false; // params_.finishEachFrame or the offscreen driver
+    // With waitForVsync, the display's refresh period, to which Present paces
+    // frames when the swap does not wait (0: no pacing); the time the last
+    // frame was let go.
+    std::chrono::nanoseconds framePeriod_{0};
+    std::chrono::steady_clock::time_point lastPresent_{};
 
     DeviceState state_;
     std::shared_ptr<DepthSurface> depth_;

@@ -3,7 +3,11 @@
 #include "engine/settings.h"
 #include "platform/ini_profile.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -38,8 +42,17 @@ bool CLog::Open(const std::string& path)
         if (m_file != nullptr)
             std::fclose(m_file);
         m_file = std::fopen(path.c_str(), "w");
-        if (m_file == nullptr)
+        if (m_file == nullptr) {
+            // Without a log nothing else can say it; once for each file is
+            // enough (a log reopened at the same place says nothing new).
+            static std::string said;
+            if (said != path) {
+                said = path;
+                std::fprintf(stderr, "Cannot write the log file %s: %s\n", path.c_str(),
+                             std::strerror(errno));
+            }
             return false;
+        }
     }
     WriteLine(": Log starts...");
     return true;

@@ -91,12 +91,10 @@ TEST(SystemIni, DefaultsLoseTrailingBlanksAndBufferCutsAnswer)
         size_t buffer;
         const char* expected;
     } const cases[] = {
-        {"window", 5, "abcd"},
-        {"window", 0, "abcdefghij"}, // no buffer: no cut
-        {"four", 5, "abcd"},         // one shorter than the buffer: whole
-        {"five", 5, "abcd"},         // exactly as long as the buffer: cut by one
-        {"five", 6, "abcde"},
-        {"five", 1, ""},
+        {"window", 5, "abcd"}, {"window", 0, "abcdefghij"}, // no buffer: no cut
+        {"four", 5, "abcd"},                                // one shorter than the buffer: whole
+        {"five", 5, "abcd"}, // exactly as long as the buffer: cut by one
+        {"five", 6, "abcde"},  {"five", 1, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ReadProfileString(path, "init", c.key, "", c.buffer), c.expected)

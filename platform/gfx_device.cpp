@@ -24,6 +24,8 @@ const char* GfxResultName(GfxResult result)
         return "invalid call";
     case GfxResult::OutOfMemory:
         return "out of memory";
+    case GfxResult::OutOfVideoMemory:
+        return "out of texture memory";
     case GfxResult::InvalidData:
         return "invalid data";
     case GfxResult::NotAvailable:
@@ -462,6 +464,10 @@ GfxResult GfxDevice::CreateTexture(int width, int height, std::shared_ptr<Textur
         return Fail(GfxResult::InvalidCall, "texture size " + std::to_string(width) + " x " +
                                                 std::to_string(height) + " is not possible");
     out = Texture::Make(width, height, graveyard_);
+    if (!out)
+        return Fail(GfxResult::OutOfVideoMemory, "no memory for a texture of " +
+                                                     std::to_string(width) + " x " +
+                                                     std::to_string(height));
     return GfxResult::Ok;
 }
 
@@ -488,6 +494,11 @@ GfxResult GfxDevice::CreateTextureFromFileInMemory(const void* data, std::size_t
     if (colorKey != 0)
         ApplyColorKey(image, colorKey);
     std::shared_ptr<Texture> texture = Texture::Make(image.width, image.height, graveyard_);
+    if (!texture) {
+        if (message != nullptr)
+            *message = "no memory for the texture";
+        return GfxResult::OutOfVideoMemory;
+    }
     LockedRect rect;
     texture->LockRect(rect);
     for (int y = 0; y < image.height; ++y)
@@ -675,7 +686,7 @@ GfxResult GfxDevice::Present()
     SDL_GL_SwapWindow(window_);
     if (finishEachFrame_)
         gl_.Finish();
-    PaceFrame();
+    presented_ = true;
     gl_.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
     gl_.Enable(GL_SCISSOR_TEST);
     gl_state_.colorMask = kColorWriteAll;
@@ -684,8 +695,9 @@ GfxResult GfxDevice::Present()
 
 void GfxDevice::PaceFrame()
 {
-    if (framePeriod_.count() == 0)
+    if (!OnMainThread("PaceFrame") || !presented_ || framePeriod_.count() == 0)
         return;
+    presented_ = false;
     // A swap that waits for the retrace ends close to one period after the
     // last; one that returns at once (no sync on this server) is held back
     // to that period, so a frame that changes nothing does not keep a core

@@ -187,9 +187,16 @@ class GfxDevice
     // top row first. Main thread.
     GfxResult ReadFrame(Image& out);
 
-  private:
-    // Holds Present back to the refresh period when the swap returned early.
+    // After a Present, waits until one refresh period has passed since the
+    // previous frame when the swap itself did not wait for the retrace (a
+    // server without sync): a frame that changes nothing then does not keep
+    // a core busy. Called outside every lock the caller holds for its frame,
+    // so that other threads are not kept waiting meanwhile. Does nothing
+    // without waitForVsync or without a Present since the last call. Main
+    // thread.
     void PaceFrame();
+
+  private:
     GfxDevice(SDL_Window* window, const DeviceParams& params);
     bool Init(std::string& error);
     bool OnMainThread(const char* call);
@@ -227,6 +234,7 @@ class GfxDevice
     // frame was let go.
     std::chrono::nanoseconds framePeriod_{0};
     std::chrono::steady_clock::time_point lastPresent_{};
+    bool presented_ = false; // a Present since the last PaceFrame
 
     DeviceState state_;
     std::shared_ptr<DepthSurface> depth_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -104,6 +105,17 @@ void CLog::WriteLine(std::string_view text)
         WriteOneLine(stamp, line);
         text = text.substr(newline + 1);
     }
+}
+
+PointerText FormatPointer(const void* pointer)
+{
+    PointerText out{};
+    std::uintptr_t value = reinterpret_cast<std::uintptr_t>(pointer);
+    constexpr int kDigits = 2 * sizeof(void*);
+    for (int i = kDigits - 1; i >= 0; --i, value >>= 4)
+        out.text[i] = "0123456789ABCDEF"[value & 0xF];
+    out.text[kDigits] = '\0';
+    return out;
 }
 
 void LogPrintf(const char* format, ...)

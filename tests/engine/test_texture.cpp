@@ -286,10 +286,12 @@ TEST_F(TextureTest, DrawnWhereCentreScaleAndRotationPutIt)
     CTexture::OnDefTex("name place file place.ppm");
     CTexture::OnDefTex("name place_tl center 0 0 file place.ppm");
     CTexture::OnDefTex("name place_tint argb 255 128 255 255 file place.ppm");
+    CTexture::OnDefTex("name place_full argb 255 255 255 255 file place.ppm");
     CTexture* t = Engine().FindTexture("place");
+    CTexture* full = Engine().FindTexture("place_full");
     CTexture* tl = Engine().FindTexture("place_tl");
     CTexture* tint = Engine().FindTexture("place_tint");
-    ASSERT_TRUE(t && tl && tint);
+    ASSERT_TRUE(t && tl && tint && full);
 
     const platform::Vec2 twice{2.0f, 2.0f};
     const platform::Rect right{4, 0, 8, 4};
@@ -304,7 +306,11 @@ TEST_F(TextureTest, DrawnWhereCentreScaleAndRotationPutIt)
     tint->Draw(500, 100, 0.0f, nullptr, 0xFF808080u, nullptr, true);  // raw
     t->Draw(600, 100, 0.0f, nullptr, 0xFFFFFFFFu, &right, false);     // centred rectangle
     tl->Draw(650, 100, 0.0f, nullptr, 0xFFFFFFFFu, &right, false);    // rectangle by its corner
+    full->Draw(700, 100, 0.0f, nullptr, 0xFFFFFFFEu, nullptr, false); // 255 times 255
     EndFrame();
+    // Exact: trunc(255/256 x 255) is 254, one step below what a plain
+    // product would give, which a tolerance would hide.
+    EXPECT_EQ(Pixel(696, 98) & 0xFFFFFFu, 0xFE0000u) << "255 times 255 on a red texel";
     const Probe probes[] = {
         {96, 98, R, "centred: top-left texel"},
         {103, 101, G, "centred: bottom-right texel"},

@@ -308,9 +308,12 @@ TEST_F(TextureTest, DrawnWhereCentreScaleAndRotationPutIt)
     tl->Draw(650, 100, 0.0f, nullptr, 0xFFFFFFFFu, &right, false);    // rectangle by its corner
     full->Draw(700, 100, 0.0f, nullptr, 0xFFFFFFFEu, nullptr, false); // 255 times 255
     EndFrame();
-    // Exact: trunc(255/256 x 255) is 254, one step below what a plain
-    // product would give, which a tolerance would hide.
-    EXPECT_EQ(Pixel(696, 98) & 0xFFFFFFu, 0xFE0000u) << "255 times 255 on a red texel";
+    // Exact: trunc(255/256 x 255) is 254 in every channel, alpha too, one
+    // step below a plain product, which a tolerance would hide. The red
+    // texel blended at alpha 254 over the background's 0x20 gives
+    // 254 x 254/255 + 32 x 1/255 = 253.1, so 0xFD; a product of 255 would
+    // give 0xFF.
+    EXPECT_EQ(Pixel(696, 98) & 0xFFFFFFu, 0xFD0000u) << "255 times 255 on a red texel";
     const Probe probes[] = {
         {96, 98, R, "centred: top-left texel"},
         {103, 101, G, "centred: bottom-right texel"},

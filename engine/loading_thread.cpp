@@ -97,6 +97,9 @@ void StopLoadingThread()
     SetDeclarationStop(true);
     while (g_loadingRunning.load())
         platform::SleepMs(10);
+    // The stop was meant for the loading thread, which has ended: files read
+    // afterwards (by a test, or a later start) are read whole again.
+    SetDeclarationStop(false);
 }
 
 void StartLoadingThread()

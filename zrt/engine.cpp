@@ -68,10 +68,16 @@ void CZrtEngine::DestroyInstance()
     g_destroying = false;
 }
 
-CZrtEngine::CZrtEngine() : m_scanner(*this) {}
+uint64_t g_hostTableGeneration = 1;
+
+CZrtEngine::CZrtEngine() : m_scanner(*this)
+{
+    ++g_hostTableGeneration;
+}
 
 CZrtEngine::~CZrtEngine()
 {
+    ++g_hostTableGeneration;
     while (!m_systemFunctions.empty())
         m_systemFunctions.pop_back();
     t_zrtThread.depth = 0;
@@ -173,6 +179,7 @@ bool CZrtEngine::AddSystemFunction(CSystemFunction* fn, bool replace)
         }
     }
     m_systemFunctions.emplace_back(fn);
+    ++g_hostTableGeneration;
     m_tableDirty = true;
     return true;
 }

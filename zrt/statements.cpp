@@ -125,7 +125,9 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
     CArgRef value;
     if (!value.Valid())
         return kEnded;
-    const bool ok = m_eval.Evaluate(*value, true);
+    bool ok;
+    if (!m_eval.TryPrepared(*value, kPunSemicolon, ok))
+        ok = m_eval.Evaluate(*value, true);
     // A host function that failed with its own message has said what went
     // wrong; only a silent failure gets the statement's message.
     if (!ok && m_eval.HostFailureReported())
@@ -231,6 +233,12 @@ bool CExecutable::ParenCondition(const char* keyword, bool& truth)
 {
     if (!OpenParen(keyword))
         return false;
+    int32_t value;
+    if (m_eval.TryPreparedInt(kPunRParen, value)) {
+        truth = value != 0;
+        m_stream.Next();
+        return true;
+    }
     {
         CArgRef cond;
         if (!cond.Valid() || !m_eval.Evaluate(*cond, true))

@@ -69,6 +69,7 @@ void CZrtEngine::DestroyInstance()
 }
 
 uint64_t g_hostTableGeneration = 1;
+uint64_t g_functionGeneration = 1;
 
 CZrtEngine::CZrtEngine() : m_scanner(*this)
 {
@@ -78,6 +79,7 @@ CZrtEngine::CZrtEngine() : m_scanner(*this)
 CZrtEngine::~CZrtEngine()
 {
     ++g_hostTableGeneration;
+    ++g_functionGeneration;
     while (!m_systemFunctions.empty())
         m_systemFunctions.pop_back();
     t_zrtThread.depth = 0;
@@ -211,6 +213,7 @@ bool CZrtEngine::DeleteFunction(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_processLock);
     m_functions.remove_if([&](const auto& f) { return f->Name() == name; });
+    ++g_functionGeneration;
     return true;
 }
 
@@ -226,6 +229,7 @@ void CZrtEngine::AddFunction(std::unique_ptr<CScriptFunction> fn)
 {
     std::lock_guard<std::recursive_mutex> lock(m_processLock);
     m_functions.push_back(std::move(fn));
+    ++g_functionGeneration;
 }
 
 bool CZrtEngine::LoadSource(const std::string& text)

@@ -208,6 +208,8 @@ class CZrtEngine
 // that cached lookups of host functions know they may be stale. Read and
 // written under the process lock.
 extern uint64_t g_hostTableGeneration;
+// The same for the script functions.
+extern uint64_t g_functionGeneration;
 
 bool ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool SetGetTimeFunc(GetTimeFunc func);

@@ -9,9 +9,9 @@
 
 #include <optional>
 
-std::list<CExecutable*>& LiveProcesses()
+std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses()
 {
-    static std::list<CExecutable*>* list = new std::list<CExecutable*>;
+    static auto* list = new std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>;
     return *list;
 }
 
@@ -71,7 +71,7 @@ CExecutable::~CExecutable()
 bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
 {
     m_stream.SetFromFunction(fn);
-    m_paramNames = fn.Parameters();
+    m_paramNames.assign(fn.Parameters().begin(), fn.Parameters().end());
     EnterFunctionFrame();
     return true;
 }
@@ -154,28 +154,38 @@ CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
 
 bool CExecutable::Step()
 {
-    CZrtEngine& engine = CZrtEngine::Instance();
-    if (m_wake != 0) {
-        if (m_wake >= engine.TimeStamp())
-            return true;
-        m_wake = 0;
+    // Walks down the chain of callees: each body checks its sleep and steps
+    // its threads, then hands the step to its callee; the last one runs a
+    // statement. A callee that ends is removed by its caller.
+    CZrtThreadState& ts = t_zrtThread;
+    CExecutable* caller = nullptr;
+    CExecutable* body = this;
+    for (;;) {
+        if (body->m_wake != 0) {
+            if (body->m_wake >= ts.timeStamp)
+                return true;
+            body->m_wake = 0;
+        }
+        for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
+            if (!(*it)->Step())
+                it = body->m_threads.erase(it);
+            else
+                ++it;
+        }
+        if (!body->m_child)
+            break;
+        caller = body;
+        body = body->m_child.get();
     }
-    for (auto it = m_threads.begin(); it != m_threads.end();) {
-        if (!(*it)->Step())
-            it = m_threads.erase(it);
-        else
-            ++it;
-    }
-    if (m_child) {
-        if (!m_child->Step())
-            m_child.reset();
-        return true;
-    }
-    const bool clean = !engine.ErrorsCollected();
-    const bool result = ExecuteStatement();
-    if (clean && engine.ErrorsCollected())
-        DumpError();
-    return result;
+    const bool clean = ts.errors == 0;
+    const bool result = body->ExecuteStatement();
+    if (clean && ts.errors != 0)
+        body->DumpError();
+    if (!caller)
+        return result;
+    if (!result)
+        caller->m_child.reset();
+    return true;
 }
 
 void CExecutable::DumpError()
@@ -236,9 +246,17 @@ bool CExecutable::PrepareCall(CExecutable& callee)
             return ReportError("invalid function body!");
         }
     } else {
-        CScriptFunction* fn = engine.FindFunction(name);
-        if (!fn)
-            return ReportError("can't find function: %s!", name.c_str());
+        CToken& nameToken = m_stream.Cur();
+        CScriptFunction* fn;
+        if (nameToken.cacheScript && nameToken.cacheScriptGeneration == g_functionGeneration) {
+            fn = nameToken.cacheScript;
+        } else {
+            fn = engine.FindFunction(name);
+            if (!fn)
+                return ReportError("can't find function: %s!", name.c_str());
+            nameToken.cacheScript = fn;
+            nameToken.cacheScriptGeneration = g_functionGeneration;
+        }
         callee.SetBodyFromFunction(*fn);
     }
     CToken* tok = &m_stream.Next();
@@ -248,7 +266,10 @@ bool CExecutable::PrepareCall(CExecutable& callee)
             CArgRef arg;
             if (!arg.Valid())
                 return false;
-            if (!m_eval.Evaluate(*arg, false))
+            int32_t value;
+            if (m_eval.TryPreparedInt(kPunRParen, value))
+                arg->SetInt(value);
+            else if (!m_eval.Evaluate(*arg, false))
                 return ReportError("error while spawning executable!");
             callee.AddParam(*arg);
             tok = &m_stream.Cur();
@@ -355,7 +376,10 @@ CExecutable::Result CExecutable::Return()
         CArgRef value;
         if (!value.Valid())
             return kEnded;
-        if (!m_eval.Evaluate(*value, false)) {
+        int32_t number;
+        if (m_eval.TryPreparedInt(kPunRParen, number)) {
+            value->SetInt(number);
+        } else if (!m_eval.Evaluate(*value, false)) {
             ReportError("error while returning a value!");
             return kEnded;
         }

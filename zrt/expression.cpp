@@ -1,5 +1,6 @@
 #include "zrt/expression.h"
 
+#include "zrt/array_value.h"
 #include "zrt/engine.h"
 #include "zrt/executable.h"
 #include "zrt/numeric.h"
@@ -479,6 +480,20 @@ CIntValue* IntOf(CVariable* v)
     return val->Code() == kTypeInt ? static_cast<CIntValue*>(val) : nullptr;
 }
 
+// The array a name holds itself or through one plain reference.
+CArrayValue* ArrayOf(CVariable* v)
+{
+    CValue* val = v->Own();
+    if (val->Code() == kTypeRef) {
+        auto* r = static_cast<CRefValue*>(val);
+        CVariable* t = r->Target();
+        if (r->IsExplicit() || !t)
+            return nullptr;
+        val = t->Own();
+    }
+    return val->Code() == kTypeArray ? static_cast<CArrayValue*>(val) : nullptr;
+}
+
 // An integer operator as the int value applies it; false for a division by
 // zero (which the walk reports) or an operator this form does not know.
 bool IntBinary(int op, int32_t a, int32_t b, int32_t& r)
@@ -611,6 +626,18 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
         case CPrepared::kPushName: {
             CVariable* v = Lookup(*op.token);
             CIntValue* iv = v ? IntOf(v) : nullptr;
+            if (!iv)
+                return false;
+            stack[sp++] = iv->m_value;
+            break;
+        }
+        case CPrepared::kPushElement: {
+            CVariable* v = Lookup(*op.token);
+            CArrayValue* arr = v ? ArrayOf(v) : nullptr;
+            if (!arr || op.value < 0 ||
+                static_cast<size_t>(op.value) >= arr->GetElements().size())
+                return false;
+            CIntValue* iv = IntOf(arr->GetElements()[static_cast<size_t>(op.value)].get());
             if (!iv)
                 return false;
             stack[sp++] = iv->m_value;

@@ -2,6 +2,7 @@
 
 #include "zrt/vocabulary.h"
 
+#include <iterator>
 #include <memory>
 
 namespace
@@ -86,9 +87,25 @@ class CIntReader
         case kTokInt:
             Emit({CPrepared::kPushInt, 0, static_cast<int32_t>(t.value.i), nullptr});
             break;
-        case kTokIdent:
+        case kTokIdent: {
+            // "name[number]" reads an element.
+            auto open = std::next(m_it);
+            if (open != m_list.Tokens().end() && IsPunct(*open, kPunLBracket)) {
+                auto index = std::next(open);
+                if (index == m_list.Tokens().end() || index->type != kTokInt)
+                    return false;
+                auto close = std::next(index);
+                if (close == m_list.Tokens().end() || !IsPunct(*close, kPunRBracket))
+                    return false;
+                Emit({CPrepared::kPushElement, 0, static_cast<int32_t>(index->value.i), &t});
+                Push();
+                m_it = close;
+                m_tokens += 3;
+                return Advance() && !PostfixFollows(*m_it);
+            }
             Emit({CPrepared::kPushName, 0, 0, &t});
             break;
+        }
         case kTokPunct:
             if (t.Code() != kPunLParen || ++m_parens > kMaxParens)
                 return false;

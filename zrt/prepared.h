@@ -31,12 +31,12 @@ class CPrepared
         // names or literals.
         kHost,
     };
-    enum OpKind : uint8_t { kPushInt, kPushName, kBinary, kUnary };
+    enum OpKind : uint8_t { kPushInt, kPushName, kPushElement, kBinary, kUnary };
     struct Op {
         OpKind kind;
         int code;      // operator code (kBinary, kUnary)
-        int32_t value; // literal (kPushInt)
-        CToken* token; // the name (kPushName)
+        int32_t value; // literal (kPushInt), index (kPushElement)
+        CToken* token; // the name (kPushName, kPushElement: of the array)
     };
     // Largest number of values an integer form keeps at once.
     static constexpr int kMaxStack = 16;

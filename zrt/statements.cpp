@@ -180,7 +180,14 @@ CExecutable::Result CExecutable::Declaration(int code)
         if (code != kKwVoid && IsOp(*t, kOpAssign)) {
             m_stream.Next();
             CArgRef init;
-            if (!init.Valid() || !m_eval.Evaluate(*init, false))
+            if (!init.Valid())
+                return kEnded;
+            // An int takes an integer value as it is (other types would
+            // report a conversion with the name the value came from).
+            int32_t value;
+            if (code == kKwInt && m_eval.TryPreparedInt(kPunSemicolon, value))
+                init->SetInt(value);
+            else if (!m_eval.Evaluate(*init, false))
                 return kEnded;
             CArgRef result;
             if (!v->Own()->BinaryOp(kOpAssign, *init, *result))

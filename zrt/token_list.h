@@ -38,6 +38,9 @@ struct CToken {
     // host-function table generation is the one it was filled for.
     uint64_t cacheFnGeneration = 0;
     class CSystemFunction* cacheFn = nullptr;
+    // Script-function lookup cache of a called name, by the same rule.
+    uint64_t cacheScriptGeneration = 0;
+    class CScriptFunction* cacheScript = nullptr;
 
     int Code() const { return static_cast<int>(value.i); }
     void SetInt(int32_t v) { value.i = v; }

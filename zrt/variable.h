@@ -4,6 +4,7 @@
 // or by pointer, never in a growing array).
 #pragma once
 
+#include "zrt/pool.h"
 #include "zrt/value.h"
 
 #include <cstddef>
@@ -20,6 +21,8 @@ class CVariable
   public:
     // Room for the largest value class (the array).
     static constexpr size_t kStorageSize = 184;
+
+    ZRT_POOLED_CLASS(CVariable)
 
     CVariable();
     explicit CVariable(std::string name);
@@ -134,5 +137,7 @@ class CVariableMap
     size_t Size() const { return m_map.size(); }
 
   private:
-    std::map<std::string, CVariable, std::less<>> m_map;
+    std::map<std::string, CVariable, std::less<>,
+             zrt::PoolAllocator<std::pair<const std::string, CVariable>>>
+        m_map;
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <thread>
 #include <time.h>
 
@@ -148,7 +149,15 @@ bool ReportError(const char* format, ...)
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    CZrtEngine::Instance().OnError(buf);
+    try {
+        CZrtEngine::Instance().OnError(buf);
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the message's text (errors are also reported
+        // from destructors, which must not throw): the error still counts,
+        // so that the failing process is removed.
+        if (CZrtEngine::Instance().IsExecuting())
+            t_zrtThread.errors = std::max(t_zrtThread.errors, 1);
+    }
     return false;
 }
 
@@ -343,8 +352,18 @@ bool CZrtEngine::Run(bool loop, int budget)
                 starting.splice(starting.end(), m_queue);
                 m_queueNotEmpty = false;
             }
-            for (auto& call : starting)
-                StartCall(call);
+            for (auto& call : starting) {
+                try {
+                    StartCall(call);
+                } catch (const std::bad_alloc&) {
+                    ReportError("not enough memory to start a call!");
+                    // A poster may be waiting for the end of its call.
+                    if (call.callback) {
+                        call.callback->OnDone();
+                        call.callback.reset();
+                    }
+                }
+            }
             // Whatever starting reported belongs to no step.
             ts.errors = 0;
             starting.clear();

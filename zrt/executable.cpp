@@ -7,6 +7,7 @@
 #include "zrt/script_function.h"
 #include "zrt/vocabulary.h"
 
+#include <new>
 #include <optional>
 
 std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses()
@@ -178,9 +179,22 @@ bool CExecutable::Step()
         body = body->m_child.get();
     }
     const bool clean = ts.errors == 0;
-    const bool result = body->ExecuteStatement();
-    if (clean && ts.errors != 0)
-        body->DumpError();
+    bool result = false;
+    try {
+        result = body->ExecuteStatement();
+    } catch (const std::bad_alloc&) {
+        // A script that grows without end: the statement fails like any
+        // other, and its process is removed after the step.
+        ReportError("not enough memory to run the statement!");
+        result = false;
+    }
+    if (clean && ts.errors != 0) {
+        try {
+            body->DumpError();
+        } catch (const std::bad_alloc&) {
+            // The message has gone out; the dump needs memory there is not.
+        }
+    }
     if (!caller)
         return result;
     if (!result)

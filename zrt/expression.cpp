@@ -604,10 +604,11 @@ CPrepared* CExpression::PreparedAt(int terminator)
         return nullptr;
     CToken& t = m_stream.Cur();
     if (t.preparedState == 0) {
-        t.prepared = CPrepared::Make(*list, m_stream.Cursor(), terminator);
+        std::unique_ptr<CPrepared> p(CPrepared::Make(*list, m_stream.Cursor(), terminator));
+        if (p)
+            list->Keep(p.get());
+        t.prepared = p.release();
         t.preparedState = t.prepared ? 1 : 2;
-        if (t.prepared)
-            list->Keep(t.prepared);
     }
     if (t.preparedState != 1 || t.prepared->terminator != terminator)
         return nullptr;
@@ -634,8 +635,7 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
         case CPrepared::kPushElement: {
             CVariable* v = Lookup(*op.token);
             CArrayValue* arr = v ? ArrayOf(v) : nullptr;
-            if (!arr || op.value < 0 ||
-                static_cast<size_t>(op.value) >= arr->GetElements().size())
+            if (!arr || op.value < 0 || static_cast<size_t>(op.value) >= arr->GetElements().size())
                 return false;
             CIntValue* iv = IntOf(arr->GetElements()[static_cast<size_t>(op.value)].get());
             if (!iv)

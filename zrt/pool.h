@@ -29,5 +29,11 @@ template <class T> struct PoolAllocator {
 
 // Class-level allocation through the pool.
 #define ZRT_POOLED_CLASS(T)                                                                        \
-    static void* operator new(size_t size) { return zrt::PoolAllocate(size); }                     \
-    static void operator delete(void* p, size_t size) noexcept { zrt::PoolFree(p, size); }
+    static void* operator new(size_t size)                                                         \
+    {                                                                                              \
+        return zrt::PoolAllocate(size);                                                            \
+    }                                                                                              \
+    static void operator delete(void* p, size_t size) noexcept                                     \
+    {                                                                                              \
+        zrt::PoolFree(p, size);                                                                    \
+    }

@@ -77,9 +77,16 @@ class CVariable
         static_assert(sizeof(T) <= kStorageSize, "value class too large for a variable");
         static_assert(alignof(T) <= alignof(std::max_align_t));
         DestroyValue();
-        T* v = new (m_storage) T(this, std::forward<Args>(args)...);
-        m_value = v;
-        return v;
+        try {
+            T* v = new (m_storage) T(this, std::forward<Args>(args)...);
+            m_value = v;
+            return v;
+        } catch (...) {
+            // A value that could not be made (its text found no memory)
+            // leaves the variable void, never holding a destroyed value.
+            m_value = new (m_storage) CVoidValue(this);
+            throw;
+        }
     }
 
   private:

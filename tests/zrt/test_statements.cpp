@@ -223,6 +223,21 @@ TEST_F(StatementsTest, Nesting)
     messages.clear();
     RunBody("rec(" + std::string(100, '(') + "1" + std::string(100, ')') + ");");
     EXPECT_EQ(records, std::vector<std::string>{"int:1"});
+    // The limit itself: 148 parentheses inside a call's argument still
+    // work, one more is too deep.
+    for (int depth : {148, 149}) {
+        records.clear();
+        messages.clear();
+        RunBody("rec(" + std::string(depth, '(') + "1" + std::string(depth, ')') + ");");
+        if (depth == 148) {
+            EXPECT_EQ(records, std::vector<std::string>{"int:1"}) << depth;
+            EXPECT_TRUE(messages.empty()) << depth;
+        } else {
+            EXPECT_TRUE(records.empty()) << depth;
+            ASSERT_FALSE(messages.empty()) << depth;
+            EXPECT_EQ(messages.front(), "expression nesting too deep!") << depth;
+        }
+    }
 }
 
 } // namespace

@@ -142,15 +142,17 @@ CVariable* CExecutable::Params()
 
 CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
 {
+    // Own locals, then the shared locals of each parent, then the globals.
     // A body without shared locals cannot answer a lookup from below.
-    if (!sharedOnly || m_sharedLocals != 0) {
-        CVariable* v = m_scope->Find(name);
-        if (v && (!sharedOnly || v->IsShared()))
-            return v;
+    for (CExecutable* body = this;; body = body->m_parent, sharedOnly = true) {
+        if (!sharedOnly || body->m_sharedLocals != 0) {
+            CVariable* v = body->m_scope->Find(name);
+            if (v && (!sharedOnly || v->IsShared()))
+                return v;
+        }
+        if (!body->m_parent)
+            return CZrtEngine::Instance().Globals().Find(name);
     }
-    if (m_parent)
-        return m_parent->FindVariable(name, true);
-    return CZrtEngine::Instance().Globals().Find(name);
 }
 
 bool CExecutable::Step()

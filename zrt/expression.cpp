@@ -439,6 +439,11 @@ CVariable* CExpression::Lookup(CToken& t)
 {
     if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
         return t.cacheVar;
+    return LookupSlow(t);
+}
+
+CVariable* CExpression::LookupSlow(CToken& t)
+{
     CVariable* v = m_body.FindVariable(t.text, false);
     if (!v)
         return nullptr;
@@ -467,7 +472,7 @@ namespace
 
 // The integer value a name reads as, when it holds one itself or through
 // one plain reference; false for anything else.
-CIntValue* IntOf(CVariable* v)
+[[gnu::always_inline]] inline CIntValue* IntOf(CVariable* v)
 {
     CValue* val = v->Own();
     if (val->Code() == kTypeRef) {
@@ -496,7 +501,7 @@ CArrayValue* ArrayOf(CVariable* v)
 
 // An integer operator as the int value applies it; false for a division by
 // zero (which the walk reports) or an operator this form does not know.
-bool IntBinary(int op, int32_t a, int32_t b, int32_t& r)
+[[gnu::always_inline]] inline bool IntBinary(int op, int32_t a, int32_t b, int32_t& r)
 {
     switch (op) {
     case kOpPlus:

@@ -55,6 +55,7 @@ class CExpression
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
+    CVariable* LookupSlow(CToken& t);
 
     CExecutable& m_body;
     CTokenStream& m_stream;

@@ -15,8 +15,10 @@ namespace
 
 constexpr size_t kGrain = 16;
 constexpr size_t kClasses = 64; // blocks up to 1 KiB
-// Beyond this many free blocks of one size a thread gives blocks back.
-constexpr unsigned kMaxFree = 4096;
+// Beyond this many bytes of free blocks of one size a thread gives blocks
+// back (enough for an array of some ten thousand elements that is built,
+// dropped and built again).
+constexpr size_t kMaxFreeBytes = size_t{8} << 20;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -82,7 +84,7 @@ void PoolFree(void* p, size_t size) noexcept
         return;
 #ifndef ZRT_POOL_DIRECT
     const size_t c = ClassOf(size);
-    if (size != 0 && c < kClasses && !t_closed && t_lists.count[c] < kMaxFree) {
+    if (size != 0 && c < kClasses && !t_closed && t_lists.count[c] < kMaxFreeBytes / ((c + 1) * kGrain)) {
         auto* b = static_cast<FreeBlock*>(p);
         b->next = t_lists.head[c];
         t_lists.head[c] = b;

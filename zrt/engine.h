@@ -114,6 +114,9 @@ class CZrtEngine
 
     bool Exit();
     void RequestBreak() { m_break = true; }
+    // Whether a break was asked for since the current run began (a host
+    // function that waits long ends early on it).
+    bool BreakRequested() const { return m_break.load(std::memory_order_relaxed); }
     bool SetProcessGroup(int group)
     {
         m_processGroup = group;

@@ -108,6 +108,8 @@ class CEngine
     platform::GfxResult SetFullViewport();
     void SkipFrame() { m_skipFrame = true; }
     int GetBPP() const { return m_colourDepth; }
+    // Whether 32-bit colour is permitted (withdrawn at device set-up).
+    bool CanSet32BPP() const { return m_allow32; }
 
     // The texture registry. RegisterTexture refuses a name already taken and
     // keeps the first texture of a file; names and files compare exactly.

@@ -178,7 +178,11 @@ bool CEngine::Init()
 
     // 10. The script thread, before the window exists. Each pass runs the
     // run-time in loop mode without a time budget.
-    CScriptThread::Instance().SetRunner({[] { CZrtEngine::Instance().Run(true, 0); },
+    CScriptThread::Instance().SetRunner({[] {
+                                             SubsystemLinks().scriptRunStarts();
+                                             CZrtEngine::Instance().Run(true, 0);
+                                             SubsystemLinks().scriptRunEnded();
+                                         },
                                          [] { CZrtEngine::Instance().RequestBreak(); }});
     CScriptThread::Instance().Start();
 

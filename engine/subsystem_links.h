@@ -47,6 +47,13 @@ struct CSubsystemLinks {
     // Registers the game's script functions (the fifth function set).
     // Interim: the game's script functions do not exist yet.
     void (*registerGameFunctions)() = [] {};
+
+    // Around each run of the script run-time on the script thread: the game
+    // functions let go of the scene lock that scripts hold before the thread
+    // may be suspended, and take it again for the processes that still hold
+    // it. Interim: no script holds the scene lock.
+    void (*scriptRunStarts)() = [] {};
+    void (*scriptRunEnded)() = [] {};
 };
 
 // The one table; fill it before CEngine::Init.

@@ -6,6 +6,7 @@
 #include "engine/script_thread.h"
 #include "engine/texture_manager.h"
 #include "engine/visual_manager.h"
+#include "frontend/state_requests.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
 #include "zrt/engine.h"
@@ -77,6 +78,7 @@ CMenuState::CMenuState()
 {
     g_startGameRequest = false;
     g_quitRequest = false;
+    g_exitToMenuRequest = false;
 }
 
 bool CMenuState::OnStateStarts()
@@ -104,6 +106,8 @@ bool CMenuState::DoStateChange()
 
 bool CMenuState::Do()
 {
+    if (ApplyStateRequests())
+        return true;
     AudioManager::Instance().CheckMusicLength();
     if (g_startGameRequest.load()) {
         // The play state is not built yet: the request stays raised and has

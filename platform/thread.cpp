@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include <SDL.h>
 #include <pthread.h>
 #include <sched.h>
 #include <system_error>
@@ -20,7 +21,12 @@ bool Thread::Start(std::function<void()> body)
     if (m_thread.joinable() || !body)
         return false;
     try {
-        m_thread = std::thread(std::move(body));
+        // SDL keeps per-thread data (its error text) for every thread that
+        // calls it; only threads SDL made free it by themselves.
+        m_thread = std::thread([body = std::move(body)] {
+            body();
+            SDL_TLSCleanup();
+        });
     } catch (const std::system_error&) {
         return false;
     }

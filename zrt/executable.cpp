@@ -7,11 +7,12 @@
 #include "zrt/script_function.h"
 #include "zrt/vocabulary.h"
 
+#include <new>
 #include <optional>
 
-std::list<CExecutable*>& LiveProcesses()
+std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses()
 {
-    static std::list<CExecutable*>* list = new std::list<CExecutable*>;
+    static auto* list = new std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>;
     return *list;
 }
 
@@ -71,7 +72,7 @@ CExecutable::~CExecutable()
 bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
 {
     m_stream.SetFromFunction(fn);
-    m_paramNames = fn.Parameters();
+    m_paramNames.assign(fn.Parameters().begin(), fn.Parameters().end());
     EnterFunctionFrame();
     return true;
 }
@@ -141,41 +142,66 @@ CVariable* CExecutable::Params()
 
 CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
 {
+    // Own locals, then the shared locals of each parent, then the globals.
     // A body without shared locals cannot answer a lookup from below.
-    if (!sharedOnly || m_sharedLocals != 0) {
-        CVariable* v = m_scope->Find(name);
-        if (v && (!sharedOnly || v->IsShared()))
-            return v;
+    for (CExecutable* body = this;; body = body->m_parent, sharedOnly = true) {
+        if (!sharedOnly || body->m_sharedLocals != 0) {
+            CVariable* v = body->m_scope->Find(name);
+            if (v && (!sharedOnly || v->IsShared()))
+                return v;
+        }
+        if (!body->m_parent)
+            return CZrtEngine::Instance().Globals().Find(name);
     }
-    if (m_parent)
-        return m_parent->FindVariable(name, true);
-    return CZrtEngine::Instance().Globals().Find(name);
 }
 
 bool CExecutable::Step()
 {
-    CZrtEngine& engine = CZrtEngine::Instance();
-    if (m_wake != 0) {
-        if (m_wake >= engine.TimeStamp())
-            return true;
-        m_wake = 0;
+    // Walks down the chain of callees: each body checks its sleep and steps
+    // its threads, then hands the step to its callee; the last one runs a
+    // statement. A callee that ends is removed by its caller.
+    CZrtThreadState& ts = t_zrtThread;
+    CExecutable* caller = nullptr;
+    CExecutable* body = this;
+    for (;;) {
+        if (body->m_wake != 0) {
+            if (body->m_wake >= ts.timeStamp)
+                return true;
+            body->m_wake = 0;
+        }
+        for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
+            if (!(*it)->Step())
+                it = body->m_threads.erase(it);
+            else
+                ++it;
+        }
+        if (!body->m_child)
+            break;
+        caller = body;
+        body = body->m_child.get();
     }
-    for (auto it = m_threads.begin(); it != m_threads.end();) {
-        if (!(*it)->Step())
-            it = m_threads.erase(it);
-        else
-            ++it;
+    const bool clean = ts.errors == 0;
+    bool result = false;
+    try {
+        result = body->ExecuteStatement();
+    } catch (const std::bad_alloc&) {
+        // A script that grows without end: the statement fails like any
+        // other, and its process is removed after the step.
+        ReportError("not enough memory to run the statement!");
+        result = false;
     }
-    if (m_child) {
-        if (!m_child->Step())
-            m_child.reset();
-        return true;
+    if (clean && ts.errors != 0) {
+        try {
+            body->DumpError();
+        } catch (const std::bad_alloc&) {
+            // The message has gone out; the dump needs memory there is not.
+        }
     }
-    const bool clean = !engine.ErrorsCollected();
-    const bool result = ExecuteStatement();
-    if (clean && engine.ErrorsCollected())
-        DumpError();
-    return result;
+    if (!caller)
+        return result;
+    if (!result)
+        caller->m_child.reset();
+    return true;
 }
 
 void CExecutable::DumpError()
@@ -236,9 +262,17 @@ bool CExecutable::PrepareCall(CExecutable& callee)
             return ReportError("invalid function body!");
         }
     } else {
-        CScriptFunction* fn = engine.FindFunction(name);
-        if (!fn)
-            return ReportError("can't find function: %s!", name.c_str());
+        CToken& nameToken = m_stream.Cur();
+        CScriptFunction* fn;
+        if (nameToken.cacheScript && nameToken.cacheScriptGeneration == g_functionGeneration) {
+            fn = nameToken.cacheScript;
+        } else {
+            fn = engine.FindFunction(name);
+            if (!fn)
+                return ReportError("can't find function: %s!", name.c_str());
+            nameToken.cacheScript = fn;
+            nameToken.cacheScriptGeneration = g_functionGeneration;
+        }
         callee.SetBodyFromFunction(*fn);
     }
     CToken* tok = &m_stream.Next();
@@ -248,7 +282,10 @@ bool CExecutable::PrepareCall(CExecutable& callee)
             CArgRef arg;
             if (!arg.Valid())
                 return false;
-            if (!m_eval.Evaluate(*arg, false))
+            int32_t value;
+            if (m_eval.TryPreparedInt(kPunRParen, value))
+                arg->SetInt(value);
+            else if (!m_eval.Evaluate(*arg, false))
                 return ReportError("error while spawning executable!");
             callee.AddParam(*arg);
             tok = &m_stream.Cur();
@@ -355,7 +392,10 @@ CExecutable::Result CExecutable::Return()
         CArgRef value;
         if (!value.Valid())
             return kEnded;
-        if (!m_eval.Evaluate(*value, false)) {
+        int32_t number;
+        if (m_eval.TryPreparedInt(kPunRParen, number)) {
+            value->SetInt(number);
+        } else if (!m_eval.Evaluate(*value, false)) {
             ReportError("error while returning a value!");
             return kEnded;
         }

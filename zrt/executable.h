@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zrt/expression.h"
+#include "zrt/pool.h"
 #include "zrt/system_function.h"
 #include "zrt/token_stream.h"
 #include "zrt/variable.h"
@@ -42,6 +43,8 @@ class CExecutable : public CVariableScope
     // Nesting of callees and threads beyond this is a script error, not a
     // stack overflow.
     static constexpr int kMaxDepth = 200;
+
+    ZRT_POOLED_CLASS(CExecutable)
 
     CExecutable();
     ~CExecutable() override;
@@ -110,11 +113,11 @@ class CExecutable : public CVariableScope
     CExecutable* m_parent = nullptr;
     CVariableMap m_locals;
     CTokenStream m_stream;
-    std::vector<std::string> m_declared;
-    std::vector<int> m_states;
+    std::vector<std::string, zrt::PoolAllocator<std::string>> m_declared;
+    std::vector<int, zrt::PoolAllocator<int>> m_states;
     CExpression m_eval;
     std::list<std::unique_ptr<CExecutable>> m_threads;
-    std::vector<std::string> m_paramNames;
+    std::vector<std::string, zrt::PoolAllocator<std::string>> m_paramNames;
     std::unique_ptr<CExecutable> m_child;
     CExecutable* m_caller = nullptr;
     std::unique_ptr<CEventWaiter> m_waiter;
@@ -126,8 +129,8 @@ class CExecutable : public CVariableScope
     CVariable* m_params = nullptr;
     uint64_t m_serial;
     int m_sharedLocals = 0; // locals declared shared
-    std::list<CExecutable*>::iterator m_liveEntry;
+    std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
 };
 
 // Every body in existence, in order of creation (event delivery walks it).
-std::list<CExecutable*>& LiveProcesses();
+std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses();

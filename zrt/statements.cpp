@@ -125,7 +125,9 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
     CArgRef value;
     if (!value.Valid())
         return kEnded;
-    const bool ok = m_eval.Evaluate(*value, true);
+    bool ok;
+    if (!m_eval.TryPrepared(*value, kPunSemicolon, ok))
+        ok = m_eval.Evaluate(*value, true);
     // A host function that failed with its own message has said what went
     // wrong; only a silent failure gets the statement's message.
     if (!ok && m_eval.HostFailureReported())
@@ -178,7 +180,14 @@ CExecutable::Result CExecutable::Declaration(int code)
         if (code != kKwVoid && IsOp(*t, kOpAssign)) {
             m_stream.Next();
             CArgRef init;
-            if (!init.Valid() || !m_eval.Evaluate(*init, false))
+            if (!init.Valid())
+                return kEnded;
+            // An int takes an integer value as it is (other types would
+            // report a conversion with the name the value came from).
+            int32_t value;
+            if (code == kKwInt && m_eval.TryPreparedInt(kPunSemicolon, value))
+                init->SetInt(value);
+            else if (!m_eval.Evaluate(*init, false))
                 return kEnded;
             CArgRef result;
             if (!v->Own()->BinaryOp(kOpAssign, *init, *result))
@@ -231,6 +240,12 @@ bool CExecutable::ParenCondition(const char* keyword, bool& truth)
 {
     if (!OpenParen(keyword))
         return false;
+    int32_t value;
+    if (m_eval.TryPreparedInt(kPunRParen, value)) {
+        truth = value != 0;
+        m_stream.Next();
+        return true;
+    }
     {
         CArgRef cond;
         if (!cond.Valid() || !m_eval.Evaluate(*cond, true))

@@ -49,7 +49,10 @@ fail() {
 # suppressions (by library name) cannot match. Preloading keeps them loaded.
 e2e_gl_libs="libEGL.so.1:libGL.so.1:libEGL_mesa.so.0:libGLX_mesa.so.0:libglapi.so.0"
 e2e_gl_libs="$e2e_gl_libs:/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
-e2e_run_env=(env LD_PRELOAD="$e2e_gl_libs" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0")
+# The program's per-user data (the save file) goes into the run's folder,
+# never into the home folder of whoever runs the tests.
+e2e_run_env=(env LD_PRELOAD="$e2e_gl_libs" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+             XDG_DATA_HOME="$work/user-data")
 
 # e2e_start <binary>: starts the program in the background in the current
 # folder, its output in $work/stdout.txt and stderr.txt; sets pid.

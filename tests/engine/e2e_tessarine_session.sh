@@ -81,5 +81,15 @@ for text in "${expected[@]}"; do
     [ "$line" -gt "$last" ] || fail "\"$text\" out of order"
     last=$line
 done
+
+# The first start makes the save file in the per-user data folder; the
+# shutdown writes it again. No episodes are declared: a header alone, whose
+# writer version (byte 1) the next start accepts.
+save="$work/user-data/tessarine/saves/save.tsr"
+[ -f "$save" ] || fail "no save file at $save"
+[ "$(stat -c %s "$save")" -eq 118 ] || fail "the save file has $(stat -c %s "$save") bytes, not 118"
+[ "$(od -An -tu1 -j1 -N1 "$save" | tr -d ' ')" -eq 120 ] || fail "the save file's version byte is not 120"
+[ "$(grep -cF -- "+ Opened/created savefile: $save" "$log")" -eq 2 ] ||
+    fail "the save file was not written at the first start and at shutdown"
 e2e_check_tsan
 echo "e2e: ok"

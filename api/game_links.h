@@ -1,0 +1,48 @@
+// What the script functions reach of the player, the world and the save
+// file. Those live in the world and the save file,
+// which are built apart from the script functions; until each exists its
+// part here is an interim body (marked), the least that keeps scripts
+// running.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+// The player's fields the script functions read and write. Score, lives and
+// the running game's difficulty are the world's player's (CPlayer); the
+// rest, which that player does not hold yet, live here (interim).
+struct CPlayerLink {
+    CPlayerLink();
+
+    std::atomic<int>& score;
+    std::atomic<int>& lives;
+    std::atomic<int>& difficulty; // of the running game, 0 to 3
+    std::atomic<int> level{0};
+    std::atomic<int> episode{0};
+    std::atomic<int> startLives{3};        // what a new game starts with
+    std::atomic<int> chosenEpisode{0};     // the episode setting
+    std::atomic<int> difficultySetting{0}; // the difficulty of the next game
+    std::atomic<bool> hints{true};
+
+    // CPlayer::NewGame: score, lives = start lives, the rest reset.
+    void NewGame();
+    // CPlayer::SetDifficulty (values outside 0 to 3 change nothing).
+    void SetDifficulty(int d);
+};
+CPlayerLink& PlayerLink();
+
+// CWorld: the ended-by-request flag and the board sensitivity.
+namespace world_link
+{
+void SetEndedByRequest();
+bool EndedByRequest();
+void SetSensitivity(float s); // clamped to 0.5 to 3.0
+float GetSensitivity();
+} // namespace world_link
+
+// CSaveFile: the resumable game of the save file.
+namespace save_link
+{
+bool CanResume();
+bool ReadResume();
+} // namespace save_link

@@ -1,0 +1,7 @@
+#include "world/effect_links.h"
+
+CEffectLinks& EffectLinks()
+{
+    static CEffectLinks links;
+    return links;
+}

@@ -38,30 +38,6 @@ float SegmentMs(const CLightKey& key)
     return MoveMs(key) + HoldMs(key);
 }
 
-// The end of the shadow layer at layer 17: draws the shadows queued at layer
-// 15 and turns the depth and alpha tests off for everything drawn above.
-class CShadowLayerEnd final : public CDrawable
-{
-  public:
-    CShadowLayerEnd()
-    {
-        layer = 17;
-        Engine().AddDrawable(this);
-    }
-    ~CShadowLayerEnd() override { Engine().RemoveDrawable(this); }
-    CShadowLayerEnd(const CShadowLayerEnd&) = delete;
-    CShadowLayerEnd& operator=(const CShadowLayerEnd&) = delete;
-
-    void Draw() override
-    {
-        CQuadRenderer::Instance().Flush();
-        if (platform::GfxDevice* device = Engine().Device()) {
-            device->SetRenderState(platform::RenderState::ZEnable, 0);
-            device->SetRenderState(platform::RenderState::AlphaTestEnable, 0);
-        }
-    }
-};
-
 } // namespace
 
 CLightManager& CLightManager::Instance()
@@ -74,7 +50,6 @@ CLightManager::CLightManager()
 {
     layer = kLayer;
     Engine().AddDrawable(this);
-    m_layerEnd = std::make_unique<CShadowLayerEnd>();
 }
 
 CLightManager::~CLightManager()

@@ -164,7 +164,8 @@ template <class P> void CParticleBuffer<P>::Render(platform::GfxDevice* device)
     auto lockBatch = [this](platform::VertexColored*& out) {
         Advance();
         void* data = nullptr;
-        const std::uint32_t flags = m_offset == 0 ? platform::kLockDiscard : platform::kLockNoOverwrite;
+        const std::uint32_t flags =
+            m_offset == 0 ? platform::kLockDiscard : platform::kLockNoOverwrite;
         if (m_buffer->Lock(m_offset * kStride, m_batch * kStride, &data, flags) !=
             platform::GfxResult::Ok)
             return false;
@@ -309,8 +310,7 @@ template class CParticleSystem<CSparkParticle>;
 // ---- The systems
 
 CSparkParticles::CSparkParticles(CTextureEntry* texture, float pointSize, int layerIn)
-    : CParticleSystem(texture, pointSize, layerIn, 512),
-      spread(4.0f * std::atan(1.0f) / 18.0f)
+    : CParticleSystem(texture, pointSize, layerIn, 512), spread(4.0f * std::atan(1.0f) / 18.0f)
 {
 }
 

@@ -158,7 +158,7 @@ class CParticleSystem : public CDrawable, public CParticleBuffer<P>, public CDev
     CTextureEntry* m_texture;
     CCriticalSection m_lock;
     const CClock* m_clock;
-    double m_last;  // whole ms of the previous update
+    double m_last;   // whole ms of the previous update
     double m_dt = 0; // seconds
 };
 

@@ -185,7 +185,8 @@ template <class R> void CPieceBuffer<R>::Render(platform::GfxDevice* device)
             ok = device->DrawPrimitive(platform::PrimitiveType::TriangleList, 0, count / 3) ==
                  platform::GfxResult::Ok;
             ++m_lastDraws;
-            ok = ok && m_buffer->Lock(0, 0, &data, platform::kLockDiscard) == platform::GfxResult::Ok;
+            ok = ok &&
+                 m_buffer->Lock(0, 0, &data, platform::kLockDiscard) == platform::GfxResult::Ok;
             if (!ok)
                 break;
             out = static_cast<platform::VertexTextured*>(data);

@@ -16,7 +16,8 @@ using effects_test::EffectsTest;
 float Area(const CPiece& p)
 {
     const CPieceVertex* v = p.vertices;
-    return std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y)) /
+    return std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) -
+                     (v[2].x - v[0].x) * (v[1].y - v[0].y)) /
            2;
 }
 
@@ -253,10 +254,10 @@ TEST_F(PiecesTest, ShadowPiecesFollowTheirBrickPieceThroughTheLight)
             }
             EXPECT_NEAR(s.x, ex, 1e-3f);
             EXPECT_NEAR(s.y, ey, 1e-3f);
-            EXPECT_EQ(s.colour >> 24, std::min<std::uint32_t>(
-                                          static_cast<std::uint32_t>((s.follows->colour >> 24) *
-                                                                     r.intensity),
-                                          255u));
+            EXPECT_EQ(
+                s.colour >> 24,
+                std::min<std::uint32_t>(
+                    static_cast<std::uint32_t>((s.follows->colour >> 24) * r.intensity), 255u));
         }
     }
 }

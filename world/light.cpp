@@ -3,7 +3,6 @@
 #include "engine/declarations.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/quad_renderer.h"
 #include "engine/texture_manager.h"
 #include "platform/gfx_device.h"
 #include "platform/gfx_texture.h"

@@ -137,5 +137,4 @@ class CLightManager final : public CDrawable
     int m_keyIndex = -1;
     bool m_loop = false;
     float m_timer = 0.0f;
-
 };

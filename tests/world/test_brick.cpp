@@ -3,11 +3,17 @@
 // about a point and free motion, the playfield test, clones and prototypes.
 #include "world/brick.h"
 
+#include "engine/file_system.h"
+#include "engine/texture.h"
 #include "tests/engine/log_capture.h"
 #include "tests/world/test_brick_fixture.h"
+#include "tests/world/world_fixture.h"
 #include "world/body.h"
+#include "world/bonus.h"
 #include "world/effect_links.h"
+#include "world/light.h"
 #include "world/prototype.h"
+#include "world/shadow_effect.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +34,10 @@ struct Made {
     int pieces = 0;
     int piecesWidth = 0;
     int piecesHeight = 0;
-    int fades = 0;
+    int shadowPieces = 0;
+    int shadowWidth = 0;
+    int shadowHeight = 0;
+    float starRadius = 0.0f;
 };
 Made g_made;
 
@@ -47,6 +56,15 @@ class BrickTest : public ::testing::Test
             ++g_made.pieces;
             g_made.piecesWidth = w;
             g_made.piecesHeight = h;
+        };
+        EffectLinks().createShadowPieces = [](CTextureEntry*, int w, int h, float) {
+            ++g_made.shadowPieces;
+            g_made.shadowWidth = w;
+            g_made.shadowHeight = h;
+        };
+        EffectLinks().createBonusEffect = [](const CVector2*, const float*, float r) -> CEffect* {
+            g_made.starRadius = r;
+            return nullptr;
         };
     }
     void TearDown() override { EffectLinks() = saved; }
@@ -604,6 +622,104 @@ TEST_F(BrickTest, ScriptArgumentsAreTheEightValues)
     EXPECT_EQ(args[4].GetValue().AsFloat(), 3.0);
     EXPECT_EQ(args[5].GetValue().AsFloat(), 4.0);
     EXPECT_EQ(args[7].GetValue().AsInt(), 4) << "half points";
+}
+
+// The shrink factor is hit points over maximum as a fraction (an integer
+// division would jump from full size to the minimum).
+TEST_F(BrickTest, AShrinkingBrickScalesWithItsHitPoints)
+{
+    BrickSpec s;
+    s.hp = s.maxHp = 2;
+    s.flags = CBrick::kShrinks;
+    s.min1 = 10, s.min2 = 4;
+    auto brick = MakeBrick(s);
+    brick->hitPoints = 2; // of 4 half points
+    brick->OnDamage();
+    const auto* body = static_cast<const CRectBody*>(brick->GetBody());
+    EXPECT_EQ(body->GetLargerSize(), 25.0f);
+    EXPECT_EQ(body->GetSmallerSize(), 12.0f);
+    brick->hitPoints = 0;
+    brick->OnDamage();
+    EXPECT_EQ(body->GetLargerSize(), 25.0f) << "no hit points: nothing";
+}
+
+TEST_F(BrickTest, TheBonusStarFitsTheShape)
+{
+    struct Case {
+        int shape;
+        float size;
+        float radius;
+    } cases[] = {
+        {CBrick::kCircle, 10, 5}, {CBrick::kRectangle, 20, 10}, {CBrick::kTriangle, 30, 10}};
+    for (const Case& c : cases) {
+        BrickSpec s;
+        s.shape = c.shape, s.size1 = c.size, s.size2 = c.size, s.bonus = "laser";
+        auto brick = MakeBrick(s);
+        EXPECT_EQ(brick->bonusKind, kBonusLaser) << c.shape;
+        EXPECT_EQ(g_made.starRadius, c.radius) << c.shape;
+    }
+}
+
+class BrickBreakTest : public world_test::WorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        saved = EffectLinks();
+        g_made = {};
+        EffectLinks().createBrickPieces = [](float, float, int w, int h, CTexture*, float) {
+            ++g_made.pieces;
+            g_made.piecesWidth = w;
+            g_made.piecesHeight = h;
+        };
+        EffectLinks().createShadowPieces = [](CTextureEntry*, int w, int h, float) {
+            ++g_made.shadowPieces;
+            g_made.shadowWidth = w;
+            g_made.shadowHeight = h;
+        };
+        CLightManager::Instance().Reset();
+    }
+    void TearDown() override
+    {
+        CLightManager::Instance().Reset();
+        EffectLinks() = saved;
+        WorldTest::TearDown();
+    }
+    CEffectLinks saved;
+    StepClock clock;
+};
+
+TEST_F(BrickBreakTest, BreaksIntoPiecesAndShadowPiecesAndDropsItsBonus)
+{
+    Write("piece.ppm", std::string("P6\n4 2\n255\n") + std::string(24, '\x7f'));
+    if (!Engine().FindTexture("brick_piece_tex"))
+        CTexture::OnDefTex("name brick_piece_tex file piece.ppm");
+    ASSERT_NE(Engine().FindTexture("brick_piece_tex"), nullptr);
+    // A point light at height 100 doubles the shadow pieces.
+    CLightManager::Instance().SetLight(CLightManager::kPoint, 400, 300, 100);
+    BrickSpec s;
+    s.textures = {"brick_piece_tex"};
+    s.bonus = "fastball";
+    auto brick = MakeBrick(s);
+    brick->AddShadow();
+    ASSERT_TRUE(brick->HasEffect("Shadow Effect"));
+    brick->Break();
+    EXPECT_EQ(g_made.pieces, 1);
+    EXPECT_EQ(g_made.piecesWidth, 40);
+    EXPECT_EQ(g_made.piecesHeight, 20);
+    EXPECT_EQ(g_made.shadowPieces, 1);
+    EXPECT_EQ(g_made.shadowWidth, 80);
+    EXPECT_EQ(g_made.shadowHeight, 40);
+    ASSERT_EQ(World().Bonuses().size(), 1u);
+    EXPECT_EQ(World().Bonuses()[0]->kind, kBonusFastBall);
+    EXPECT_EQ(brick->bonusKind, 0);
+
+    // A fixed brick casts no shadow.
+    s.flags = CBrick::kFixed;
+    auto fixed = MakeBrick(s);
+    fixed->AddShadow();
+    EXPECT_FALSE(fixed->HasEffect("Shadow Effect"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "world/bonus.h"
 #include "world/droid.h"
 #include "zrt/crt.h"
+#include "zrt/engine.h"
 
 namespace
 {
@@ -244,6 +245,44 @@ TEST_F(WorldTest, RemoveDeadTakesDeadObjectsAndTakenBonuses)
     ASSERT_EQ(w.Balls().size(), 1u);
     EXPECT_EQ(w.Balls()[0], alive);
     EXPECT_EQ(w.Bonuses().size(), 1u);
+}
+
+TEST_F(WorldTest, StartPostsRunAndClearRemovesTheLevelsScripts)
+{
+    CZrtEngine& zrt = CZrtEngine::Instance();
+    ASSERT_TRUE(zrt.LoadSource("function main { } function run { } function keep { }"));
+    ASSERT_NE(zrt.FindFunction("run"), nullptr);
+    World().Start();
+    EXPECT_EQ(zrt.GetProcessGroup(), 1);
+    // The posted "run" becomes a process at the next pass.
+    zrt.Run(false, 0);
+    EXPECT_TRUE(World().Clear());
+    EXPECT_EQ(zrt.GetProcessCount(), 0);
+    EXPECT_EQ(zrt.FindFunction("main"), nullptr);
+    EXPECT_EQ(zrt.FindFunction("run"), nullptr);
+    EXPECT_NE(zrt.FindFunction("keep"), nullptr);
+    zrt.DeleteFunction("keep");
+}
+
+TEST_F(WorldTest, BrickClearingTakesOneBrickPerStepAndSparesFixedOnes)
+{
+    CWorld& w = World();
+    w.AddBrick(MakeBrick(100, 100, CBrick::kFixed));
+    w.AddBrick(MakeBrick(200, 100));
+    w.AddBrick(MakeBrick(300, 100));
+    w.brickClearing = true;
+    w.Update(13.0, 13.0);
+    const std::vector<CBrick*>& bricks = w.Bricks();
+    auto taken = [](const CBrick* b) { return b->dead || b->destructionTime != 0.0f; };
+    EXPECT_TRUE(taken(bricks[1])) << "the first brick that is not fixed";
+    EXPECT_FALSE(taken(bricks[2])) << "one per step";
+    EXPECT_FALSE(taken(bricks[0]));
+    for (int i = 0; i < 10; ++i) {
+        w.Update(13.0, 13.0);
+        w.RemoveDead();
+    }
+    ASSERT_EQ(w.Bricks().size(), 1u);
+    EXPECT_TRUE(w.Bricks()[0]->flags & CBrick::kFixed);
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 #include "tests/engine/draw_fixture.h"
 #include "tests/world/shadow_layer_end.h"
 #include "tests/world/world_fixture.h"
+#include "world/barrier.h"
 #include "world/viewport_reset.h"
 
 namespace
 {
 
 using engine_draw_test::DrawTest;
+using engine_draw_test::FakeClock;
 using engine_draw_test::Strip;
 
 class WorldDraw : public DrawTest
@@ -65,6 +67,57 @@ TEST_F(WorldDraw, BackgroundTilesThePlayfieldAndEverythingBelowTheResetIsClipped
         {4, 402, 0xC00000, "a picture drawn after the reset"},
     };
     ExpectPixels(probes);
+}
+
+TEST_F(WorldDraw, BarrierScrollsLeftAndWraps)
+{
+    if (!Engine().FindTexture("bonus_barrier_texture")) {
+        // Left half blue, right half red, 800 x 20.
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 800; ++x)
+                px.push_back(x < 400 ? 0x0000FF : 0xFF0000);
+        Write("barrier.ppm", engine_draw_test::Ppm(800, 20, px));
+        CTexture::OnDefTex("name bonus_barrier_texture file barrier.ppm center 400 10");
+    }
+    FakeClock clock;
+    CBarrier barrier;
+    barrier.SetClock(&clock);
+
+    // No line, nothing drawn.
+    BeginFrame();
+    barrier.Draw();
+    EndFrame();
+    const Probe none[] = {{100, 753, kBack, "no barrier without lines"}};
+    ExpectPixels(none);
+
+    for (int i = 0; i < 5; ++i)
+        World().AddBarrier();
+    // At 3200 ms the picture has scrolled by 400 px: its right half shows on
+    // the left. Alpha 155 - 18 + 100 = 237 over the background.
+    clock.now = 3200.0;
+    BeginFrame();
+    barrier.Draw();
+    EndFrame();
+    const Probe scrolled[] = {
+        {100, 753, 0xEF0202, "the right half of the picture on the left"},
+        {395, 753, 0xEF0202, "up to the cut"},
+        {405, 753, 0x0202EF, "the left half after the cut"},
+        {700, 753, 0x0202EF, "and on to the right"},
+        {400, 745, kBack, "half the picture's height"},
+    };
+    ExpectPixels(scrolled, 6);
+
+    // Two whole periods in, it is back at the start (same glow, alpha 237).
+    clock.now = 2 * 6400.0;
+    BeginFrame();
+    barrier.Draw();
+    EndFrame();
+    const Probe start[] = {
+        {100, 753, 0x0202EF, "left half on the left again"},
+        {700, 753, 0xEF0202, "right half on the right"},
+    };
+    ExpectPixels(start, 6);
 }
 
 } // namespace

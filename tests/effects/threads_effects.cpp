@@ -4,6 +4,7 @@
 #include "tests/effects/effects_fixture.h"
 
 #include "effects/gpu_release.h"
+#include "engine/audio_manager.h"
 #include "engine/texture.h"
 
 #include <atomic>
@@ -33,6 +34,9 @@ TEST_F(EffectsTest, PhysicsThreadEmitsAndBreaksWhileFramesDrawAndTheDeviceResets
         TrailParticles()->lifeMin = TrailParticles()->lifeMax = 400;
     }
 
+    // The audio manager exists before the physics thread runs, as in the game
+    // (made on a plain worker thread, SDL's per-thread data would leak).
+    AudioManager::Instance();
     std::atomic<bool> done{false};
     std::atomic<int> steps{0};
     std::thread physics([&] {

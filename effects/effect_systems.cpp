@@ -1,8 +1,10 @@
 #include "effects/effect_systems.h"
 
+#include "effects/effect_creators.h"
 #include "effects/gpu_release.h"
 #include "effects/particles.h"
 #include "effects/pieces.h"
+#include "effects/weapon_effects.h"
 #include "engine/audio_manager.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -79,6 +81,8 @@ void CreateParticleSystems()
     }
     if (!g_standard.load())
         g_standard = new CStandardParticles(nullptr, 7.5f, 50);
+    // Start-up goes on without them: lasers are then not drawn.
+    CLaserEffect::CreateSharedBuffers(Engine().Device());
     if (!g_piecesLayer.load())
         g_piecesLayer = new CPiecesLayer(g_brickPieces.load(), g_shadowPieces.load());
 }
@@ -101,6 +105,7 @@ void DestroyParticleSystems()
     Delete(g_shadowPieces);
     Delete(g_brickPieces);
     Delete(g_standard);
+    CLaserEffect::ReleaseSharedBuffers();
     DrainBufferReleases();
 }
 
@@ -192,4 +197,5 @@ void InstallEffectLinks()
     engine.createParticleSystems = CreateParticleSystems;
     engine.setParticleTextures = SetParticleTextures;
     engine.destroyParticleSystems = DestroyParticleSystems;
+    InstallEffectCreators();
 }

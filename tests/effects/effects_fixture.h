@@ -20,6 +20,9 @@ class EffectsTest : public engine_draw_test::DrawTest
     void SetUp() override
     {
         DrawTest::SetUp();
+        // As the program does: the engine's reset then releases the laser
+        // buffers that CreateParticleSystems makes.
+        InstallEffectLinks();
         CreateParticleSystems();
         SparkParticles()->SetClock(&clock);
         TrailParticles()->SetClock(&clock);

@@ -156,16 +156,21 @@ TEST_F(GameEffectsTest, BrickLifetimeKeepsTheBrickIntangibleUntilItsEnd)
     EXPECT_EQ(brick->blinkPeriod, 0);
 }
 
-// Records, when it dies, whether its brick's fields were still there.
+// Records, when it dies, whether its owner was still a whole brick (not
+// already down to its game-object base, its brick members gone).
 class OwnerProbe final : public CEffect
 {
   public:
-    OwnerProbe(CBrick* brick, bool& bodyAlive) : m_brick(brick), m_bodyAlive(bodyAlive) {}
-    ~OwnerProbe() override { m_bodyAlive = m_brick->GetBody() != nullptr; }
+    OwnerProbe(CGameObject* owner, bool& bodyAlive) : m_owner(owner), m_bodyAlive(bodyAlive) {}
+    ~OwnerProbe() override
+    {
+        auto* brick = dynamic_cast<CBrick*>(m_owner);
+        m_bodyAlive = brick && brick->GetBody() != nullptr;
+    }
     void Update(double) override {}
 
   private:
-    CBrick* m_brick;
+    CGameObject* m_owner;
     bool& m_bodyAlive;
 };
 

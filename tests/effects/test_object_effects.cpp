@@ -5,6 +5,7 @@
 
 #include "effects/timed_effects.h"
 #include "world/body.h"
+#include "world/shadow_effect.h"
 
 #include <cmath>
 #include <functional>
@@ -25,6 +26,7 @@ TEST_F(GameEffectsTest, EveryDrawableEffectLeavesTheDrawListBeforeItIsFreed)
     float angle = 0.0f;
     platform::Vec2 scale{1.0f, 1.0f};
     int kind = 0;
+    std::uint32_t colour = 0xFFFFFFFFu;
     struct Case {
         const char* what;
         bool listed;
@@ -40,6 +42,11 @@ TEST_F(GameEffectsTest, EveryDrawableEffectLeavesTheDrawListBeforeItIsFreed)
         {"explosion", true, [] { return new CExplosionEffect(300.0f, 300.0f, 56.5f, true); }},
         {"laser", true, [&] { return new CLaserEffect(&position, 20.0f); }},
         {"cannon", true, [] { return new CCannonEffect(300.0f, 600.0f); }},
+        {"shadow", true,
+         [&] {
+             return new CShadowEffect(CShadowPoint{}, CShadowPoint::Of(position), &angle, &colour,
+                                      &scale, nullptr);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -214,6 +214,8 @@ CBrick::CBrick(std::span<const std::unique_ptr<CVariable>> elements)
 
 CBrick::~CBrick()
 {
+    // Effects point into this object's fields: they go while those live.
+    ClearEffects();
     Engine().RemoveDrawable(this);
 }
 

@@ -120,6 +120,14 @@ class CExecutable : public CVariableScope
     std::vector<std::string, zrt::PoolAllocator<std::string>> m_paramNames;
     std::unique_ptr<CExecutable> m_child;
     CExecutable* m_caller = nullptr;
+    // The body a step starts from (a process, a thread or a text) and, kept
+    // there, the deepest callee of its chain and how many bodies of the chain
+    // have threads. A body with a callee neither sleeps nor starts threads
+    // (only the deepest one runs statements), so while no body of the chain
+    // has threads a step goes straight to the deepest callee.
+    CExecutable* m_root = this;
+    CExecutable* m_leaf = this;
+    int m_threadBodies = 0;
     std::unique_ptr<CEventWaiter> m_waiter;
     std::unique_ptr<CCompletionCallback> m_callback;
     int m_wake = 0;

@@ -357,7 +357,19 @@ CExecutable::Result CExecutable::ClosingBrace()
         m_stream.Next();
         m_states.pop_back();
         return kPositioned;
-    case kWhileBody:
+    case kWhileBody: {
+        // Both jumps resolved: straight back to the loop's head.
+        const CToken& close = m_stream.Cur();
+        const CTokenList* list = m_stream.List();
+        if (list->IsFrozen() && close.jumpList == list && close.jumpBrace != list->Tokens().end()) {
+            const CToken& open = *close.jumpBrace;
+            if (open.jumpList == list && open.jumpUpCode == kKwWhile) {
+                m_stream.SetCursor(open.jumpUp);
+                m_states.pop_back();
+                return kPositioned;
+            }
+        }
+    }
         if (!SearchBlockEndUp(true) || !SearchUp(kKwWhile, kTokKeyword))
             return kEnded;
         if (m_states.empty() || m_states.back() != kWhileBody) {

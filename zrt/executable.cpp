@@ -90,7 +90,7 @@ void CExecutable::EnterFunctionFrame()
     m_states.push_back(0);
     m_params = m_locals.Create("params");
     m_params->SetArray();
-    m_locals.Create("retval");
+    m_retval = m_locals.Create("retval");
 }
 
 void CExecutable::EnterMethodFrame(CVariable& arrayVar)
@@ -388,9 +388,20 @@ CExecutable::Result CExecutable::Process()
     return kDone;
 }
 
+// The caller's "retval", as a lookup from the caller would find it: its own
+// local, which no statement can remove.
+CVariable* CExecutable::CallerRetval()
+{
+    if (!m_caller)
+        return nullptr;
+    if (m_caller->m_retval)
+        return m_caller->m_retval;
+    return m_caller->FindVariable("retval", false);
+}
+
 bool CExecutable::EmptyCallerRetval()
 {
-    CVariable* retval = m_caller ? m_caller->FindVariable("retval", false) : nullptr;
+    CVariable* retval = CallerRetval();
     if (!retval)
         return ReportError("fatal: can't find %s variable!", "retval");
     retval->SetArray();
@@ -405,7 +416,7 @@ CExecutable::Result CExecutable::Return()
         return kEnded;
     if (!EmptyCallerRetval())
         return kEnded;
-    CVariable* retval = m_caller->FindVariable("retval", false);
+    CVariable* retval = CallerRetval();
     CToken* tok = &m_stream.Next();
     if (!(tok->type == kTokPunct && tok->Code() == kPunLParen))
         return kEnded;

@@ -107,6 +107,7 @@ class CExecutable : public CVariableScope
     Result Event();
     Result Wait();
     bool EmptyCallerRetval();
+    CVariable* CallerRetval();
     CVariable* Params();
 
     CVariableMap* m_scope;
@@ -135,6 +136,8 @@ class CExecutable : public CVariableScope
     bool m_sharedPrefix = false;
     int m_depth = 0;
     CVariable* m_params = nullptr;
+    // The body's own "retval" (a local that lives as long as the body).
+    CVariable* m_retval = nullptr;
     uint64_t m_serial;
     int m_sharedLocals = 0; // locals declared shared
     std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;

@@ -120,8 +120,13 @@ class CVariableMap
     CVariable* Find(const std::string& name)
     {
         if (!m_tree) {
+            // Locals are short names, often of the same length: the first
+            // character settles most comparisons without a call.
+            const size_t n = name.size();
+            const char first = n != 0 ? name[0] : '\0';
             for (const Entry& e : m_small)
-                if (e.name == name)
+                if (e.name.size() == n && (n == 0 || e.name[0] == first) &&
+                    std::char_traits<char>::compare(e.name.data(), name.data(), n) == 0)
                     return e.var;
             return nullptr;
         }

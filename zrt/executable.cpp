@@ -122,7 +122,7 @@ void CExecutable::BindParameters()
         const std::string& name = m_paramNames[i];
         if (m_locals.Find(name))
             continue; // a repeated parameter name binds once
-        m_locals.Create(name)->SetRef(elements[i].get());
+        m_locals.CreateAbsent(name)->SetRef(elements[i].get());
         m_declared.push_back(name);
     }
 }

@@ -141,18 +141,17 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
 
 CExecutable::Result CExecutable::Declaration(int code)
 {
-    const char* keyword = CodeToText(code);
     for (;;) {
         CToken& name = m_stream.Next();
         if (name.type != kTokIdent) {
-            ReportError("awaiting a name after %s!", keyword);
+            ReportError("awaiting a name after %s!", CodeToText(code));
             return kEnded;
         }
         if (m_locals.Find(name.text)) {
             ReportError("variable \"%s\" already exists!", name.text.c_str());
             return kEnded;
         }
-        CVariable* v = m_locals.Create(name.text);
+        CVariable* v = m_locals.CreateAbsent(name.text);
         switch (code) {
         case kKwInt:
             v->SetInt(0);

@@ -267,10 +267,8 @@ CVariableMap::~CVariableMap()
     Clear();
 }
 
-CVariable* CVariableMap::Create(const std::string& name)
+CVariable* CVariableMap::CreateAbsent(const std::string& name)
 {
-    if (CVariable* v = Find(name))
-        return v;
     auto owned = std::make_unique<CVariable>(name);
     CVariable* v = owned.get();
     if (!m_tree && m_small.size() < kSmall) {

@@ -140,7 +140,14 @@ class CVariableMap
         return true;
     }
     // The variable of that name, created void when missing.
-    CVariable* Create(const std::string& name);
+    CVariable* Create(const std::string& name)
+    {
+        if (CVariable* v = Find(name))
+            return v;
+        return CreateAbsent(name);
+    }
+    // Create for a name the caller has just found missing.
+    CVariable* CreateAbsent(const std::string& name);
     bool Remove(const std::string& name);
     void Clear();
     size_t Size() const { return m_tree ? m_tree->size() : m_small.size(); }

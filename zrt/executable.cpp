@@ -90,7 +90,7 @@ void CExecutable::EnterFunctionFrame()
     m_states.push_back(0);
     m_params = m_locals.Create("params");
     m_params->SetArray();
-    m_locals.Create("retval");
+    m_retval = m_locals.Create("retval");
 }
 
 void CExecutable::EnterMethodFrame(CVariable& arrayVar)
@@ -122,7 +122,7 @@ void CExecutable::BindParameters()
         const std::string& name = m_paramNames[i];
         if (m_locals.Find(name))
             continue; // a repeated parameter name binds once
-        m_locals.Create(name)->SetRef(elements[i].get());
+        m_locals.CreateAbsent(name)->SetRef(elements[i].get());
         m_declared.push_back(name);
     }
 }
@@ -157,28 +157,41 @@ CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
 
 bool CExecutable::Step()
 {
-    // Walks down the chain of callees: each body checks its sleep and steps
-    // its threads, then hands the step to its callee; the last one runs a
+    // Each body of the chain of callees checks its sleep and steps its
+    // threads, then hands the step to its callee; the last one runs a
     // statement. A callee that ends is removed by its caller.
     CZrtThreadState& ts = t_zrtThread;
-    CExecutable* caller = nullptr;
-    CExecutable* body = this;
-    for (;;) {
+    CExecutable* body;
+    if (m_threadBodies == 0) {
+        // Only the deepest callee can sleep: the others wait for their call.
+        body = m_leaf;
         if (body->m_wake != 0) {
             if (body->m_wake >= ts.timeStamp)
                 return true;
             body->m_wake = 0;
         }
-        for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
-            if (!(*it)->Step())
-                it = body->m_threads.erase(it);
-            else
-                ++it;
+    } else {
+        body = this;
+        for (;;) {
+            if (body->m_wake != 0) {
+                if (body->m_wake >= ts.timeStamp)
+                    return true;
+                body->m_wake = 0;
+            }
+            if (!body->m_threads.empty()) {
+                for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
+                    if (!(*it)->Step())
+                        it = body->m_threads.erase(it);
+                    else
+                        ++it;
+                }
+                if (body->m_threads.empty())
+                    --m_threadBodies;
+            }
+            if (!body->m_child)
+                break;
+            body = body->m_child.get();
         }
-        if (!body->m_child)
-            break;
-        caller = body;
-        body = body->m_child.get();
     }
     const bool clean = ts.errors == 0;
     bool result = false;
@@ -197,10 +210,15 @@ bool CExecutable::Step()
             // The message has gone out; the dump needs memory there is not.
         }
     }
-    if (!caller)
+    if (body == this)
         return result;
-    if (!result)
+    if (!result) {
+        CExecutable* caller = body->m_caller;
+        if (!body->m_threads.empty())
+            --m_threadBodies;
+        m_leaf = caller;
         caller->m_child.reset();
+    }
     return true;
 }
 
@@ -342,6 +360,8 @@ CExecutable::Result CExecutable::Call()
     if (!callee)
         return kEnded;
     callee->m_inCallFrame = true;
+    callee->m_root = m_root;
+    m_root->m_leaf = callee.get();
     m_child = std::move(callee);
     return kPositioned;
 }
@@ -352,6 +372,8 @@ CExecutable::Result CExecutable::Thread()
     if (!body)
         return kEnded;
     m_threads.push_back(std::move(body));
+    if (m_threads.size() == 1)
+        ++m_root->m_threadBodies;
     return kDone;
 }
 
@@ -366,9 +388,20 @@ CExecutable::Result CExecutable::Process()
     return kDone;
 }
 
+// The caller's "retval", as a lookup from the caller would find it: its own
+// local, which no statement can remove.
+CVariable* CExecutable::CallerRetval()
+{
+    if (!m_caller)
+        return nullptr;
+    if (m_caller->m_retval)
+        return m_caller->m_retval;
+    return m_caller->FindVariable("retval", false);
+}
+
 bool CExecutable::EmptyCallerRetval()
 {
-    CVariable* retval = m_caller ? m_caller->FindVariable("retval", false) : nullptr;
+    CVariable* retval = CallerRetval();
     if (!retval)
         return ReportError("fatal: can't find %s variable!", "retval");
     retval->SetArray();
@@ -383,7 +416,7 @@ CExecutable::Result CExecutable::Return()
         return kEnded;
     if (!EmptyCallerRetval())
         return kEnded;
-    CVariable* retval = m_caller->FindVariable("retval", false);
+    CVariable* retval = CallerRetval();
     CToken* tok = &m_stream.Next();
     if (!(tok->type == kTokPunct && tok->Code() == kPunLParen))
         return kEnded;

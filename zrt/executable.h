@@ -107,6 +107,7 @@ class CExecutable : public CVariableScope
     Result Event();
     Result Wait();
     bool EmptyCallerRetval();
+    CVariable* CallerRetval();
     CVariable* Params();
 
     CVariableMap* m_scope;
@@ -120,6 +121,14 @@ class CExecutable : public CVariableScope
     std::vector<std::string, zrt::PoolAllocator<std::string>> m_paramNames;
     std::unique_ptr<CExecutable> m_child;
     CExecutable* m_caller = nullptr;
+    // The body a step starts from (a process, a thread or a text) and, kept
+    // there, the deepest callee of its chain and how many bodies of the chain
+    // have threads. A body with a callee neither sleeps nor starts threads
+    // (only the deepest one runs statements), so while no body of the chain
+    // has threads a step goes straight to the deepest callee.
+    CExecutable* m_root = this;
+    CExecutable* m_leaf = this;
+    int m_threadBodies = 0;
     std::unique_ptr<CEventWaiter> m_waiter;
     std::unique_ptr<CCompletionCallback> m_callback;
     int m_wake = 0;
@@ -127,6 +136,8 @@ class CExecutable : public CVariableScope
     bool m_sharedPrefix = false;
     int m_depth = 0;
     CVariable* m_params = nullptr;
+    // The body's own "retval" (a local that lives as long as the body).
+    CVariable* m_retval = nullptr;
     uint64_t m_serial;
     int m_sharedLocals = 0; // locals declared shared
     std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;

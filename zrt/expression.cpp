@@ -300,7 +300,7 @@ bool CExpression::Primary(CVariable& r)
         CVariable* v = Lookup(t);
         if (!v)
             return ReportError("unknown variable: %s", t.text.c_str());
-        if (!v->Own()->UnaryOp(kOpAmp, r))
+        if (!TakeReference(*v, r))
             return false;
         m_stream.Next();
         return true;
@@ -682,7 +682,7 @@ bool CExpression::RunSimple(CPrepared& p, CVariable& r, bool& ok)
     CVariable* operand = p.operand->type == kTokIdent ? Lookup(*p.operand) : nullptr;
     if (!target || (p.operand->type == kTokIdent && !operand))
         return false;
-    if (!target->Own()->UnaryOp(kOpAmp, r)) {
+    if (!TakeReference(*target, r)) {
         m_stream.SetCursor(p.targetIt);
         ok = false;
         return true;
@@ -691,7 +691,7 @@ bool CExpression::RunSimple(CPrepared& p, CVariable& r, bool& ok)
     CArgRef result;
     CArgRef right;
     if (operand) {
-        if (!operand->Own()->UnaryOp(kOpAmp, *right)) {
+        if (!TakeReference(*operand, *right)) {
             ok = false;
             return true;
         }
@@ -720,7 +720,7 @@ bool CExpression::RunHost(CPrepared& p, CVariable& r, bool& ok)
     const bool cached = fnToken.cacheFn && fnToken.cacheFnGeneration == g_hostTableGeneration;
     if (!cached)
         return false; // the walk finds (and caches) the function
-    if (target && !target->Own()->UnaryOp(kOpAmp, r)) {
+    if (target && !TakeReference(*target, r)) {
         m_stream.SetCursor(p.targetIt);
         ok = false;
         return true;
@@ -739,7 +739,7 @@ bool CExpression::RunHost(CPrepared& p, CVariable& r, bool& ok)
             args->emplace_back();
             CVariable& a = *args->back();
             if (names[i]) {
-                if (!names[i]->Own()->UnaryOp(kOpAmp, a)) {
+                if (!TakeReference(*names[i], a)) {
                     m_stream.SetCursor(p.closeParen);
                     ok = false;
                     return true;

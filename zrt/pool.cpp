@@ -84,7 +84,10 @@ void PoolFree(void* p, size_t size) noexcept
         return;
 #ifndef ZRT_POOL_DIRECT
     const size_t c = ClassOf(size);
-    if (size != 0 && c < kClasses && !t_closed && t_lists.count[c] < kMaxFreeBytes / ((c + 1) * kGrain)) {
+    // (count + 1) blocks fit the budget: the same test as count < budget /
+    // block size, without a division on every free.
+    if (size != 0 && c < kClasses && !t_closed &&
+        (t_lists.count[c] + size_t{1}) * ((c + 1) * kGrain) <= kMaxFreeBytes) {
         auto* b = static_cast<FreeBlock*>(p);
         b->next = t_lists.head[c];
         t_lists.head[c] = b;

@@ -141,18 +141,17 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
 
 CExecutable::Result CExecutable::Declaration(int code)
 {
-    const char* keyword = CodeToText(code);
     for (;;) {
         CToken& name = m_stream.Next();
         if (name.type != kTokIdent) {
-            ReportError("awaiting a name after %s!", keyword);
+            ReportError("awaiting a name after %s!", CodeToText(code));
             return kEnded;
         }
         if (m_locals.Find(name.text)) {
             ReportError("variable \"%s\" already exists!", name.text.c_str());
             return kEnded;
         }
-        CVariable* v = m_locals.Create(name.text);
+        CVariable* v = m_locals.CreateAbsent(name.text);
         switch (code) {
         case kKwInt:
             v->SetInt(0);
@@ -357,7 +356,19 @@ CExecutable::Result CExecutable::ClosingBrace()
         m_stream.Next();
         m_states.pop_back();
         return kPositioned;
-    case kWhileBody:
+    case kWhileBody: {
+        // Both jumps resolved: straight back to the loop's head.
+        const CToken& close = m_stream.Cur();
+        const CTokenList* list = m_stream.List();
+        if (list->IsFrozen() && close.jumpList == list && close.jumpBrace != list->Tokens().end()) {
+            const CToken& open = *close.jumpBrace;
+            if (open.jumpList == list && open.jumpUpCode == kKwWhile) {
+                m_stream.SetCursor(open.jumpUp);
+                m_states.pop_back();
+                return kPositioned;
+            }
+        }
+    }
         if (!SearchBlockEndUp(true) || !SearchUp(kKwWhile, kTokKeyword))
             return kEnded;
         if (m_states.empty() || m_states.back() != kWhileBody) {

@@ -267,10 +267,8 @@ CVariableMap::~CVariableMap()
     Clear();
 }
 
-CVariable* CVariableMap::Create(const std::string& name)
+CVariable* CVariableMap::CreateAbsent(const std::string& name)
 {
-    if (CVariable* v = Find(name))
-        return v;
     auto owned = std::make_unique<CVariable>(name);
     CVariable* v = owned.get();
     if (!m_tree && m_small.size() < kSmall) {
@@ -325,9 +323,16 @@ void CVariableMap::Clear()
     }
     std::vector<Entry, zrt::PoolAllocator<Entry>> small;
     small.swap(m_small);
-    if (small.size() > 1)
-        std::sort(small.begin(), small.end(),
-                  [](const Entry& a, const Entry& b) { return a.name > b.name; });
-    for (const Entry& e : small)
-        delete e.var;
+    // At most kSmall entries: an insertion sort of pointers, largest name
+    // first, moves no names.
+    const Entry* order[kSmall];
+    size_t n = 0;
+    for (const Entry& e : small) {
+        size_t j = n++;
+        for (; j > 0 && order[j - 1]->name < e.name; --j)
+            order[j] = order[j - 1];
+        order[j] = &e;
+    }
+    for (size_t i = 0; i < n; ++i)
+        delete order[i]->var;
 }

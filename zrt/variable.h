@@ -120,8 +120,13 @@ class CVariableMap
     CVariable* Find(const std::string& name)
     {
         if (!m_tree) {
+            // Locals are short names, often of the same length: the first
+            // character settles most comparisons without a call.
+            const size_t n = name.size();
+            const char first = n != 0 ? name[0] : '\0';
             for (const Entry& e : m_small)
-                if (e.name == name)
+                if (e.name.size() == n && (n == 0 || e.name[0] == first) &&
+                    std::char_traits<char>::compare(e.name.data(), name.data(), n) == 0)
                     return e.var;
             return nullptr;
         }
@@ -135,7 +140,14 @@ class CVariableMap
         return true;
     }
     // The variable of that name, created void when missing.
-    CVariable* Create(const std::string& name);
+    CVariable* Create(const std::string& name)
+    {
+        if (CVariable* v = Find(name))
+            return v;
+        return CreateAbsent(name);
+    }
+    // Create for a name the caller has just found missing.
+    CVariable* CreateAbsent(const std::string& name);
     bool Remove(const std::string& name);
     void Clear();
     size_t Size() const { return m_tree ? m_tree->size() : m_small.size(); }

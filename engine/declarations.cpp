@@ -76,11 +76,23 @@ bool IsRunning(const CMemoryFile& file)
     return std::find(t_runningFiles.begin(), t_runningFiles.end(), key) != t_runningFiles.end();
 }
 
+std::atomic<bool> g_declarationStop{false};
+
 const CCommand g_loadFilesCommand(OnLoadFiles, "load_files", "end_load");
 const CCommand g_zrtEntryCommand(OnZrtEntry, "zrt_entry", "endline");
 const CCommand g_zrtRunCommand(OnZrtRun, "zrt_run", "endline");
 
 } // namespace
+
+void SetDeclarationStop(bool stop)
+{
+    g_declarationStop = stop;
+}
+
+bool DeclarationStopAsked()
+{
+    return g_declarationStop.load();
+}
 
 CCommand::CCommand(CommandHandler handler_, const char* beginWord_, const char* endWord_)
     : handler(handler_), beginWord(beginWord_), endWord(endWord_)
@@ -174,7 +186,7 @@ void CCommandLoader::Run()
         ~PopOnExit() { t_runningFiles.pop_back(); }
     } popOnExit;
     const char* data = reinterpret_cast<const char*>(m_data);
-    while (m_position < m_size) {
+    while (m_position < m_size && !DeclarationStopAsked()) {
         ReadWord();
         if (m_commands.Size() == 0)
             LogPrintf("COMMANDS EMPTY !!!");
@@ -238,8 +250,8 @@ std::string GetNextArg(const std::string& arguments, int& position)
 void OnLoadFiles(const std::string& arguments)
 {
     int position = 0;
-    for (std::string name = GetNextArg(arguments, position); !name.empty();
-         name = GetNextArg(arguments, position)) {
+    for (std::string name = GetNextArg(arguments, position);
+         !name.empty() && !DeclarationStopAsked(); name = GetNextArg(arguments, position)) {
         CCommandLoader loader;
         if (!loader.Open(name, -1)) {
             LogPrintf("- Cannot load file \"%s\"", name.c_str());
@@ -263,8 +275,8 @@ void OnZrtEntry(const std::string& arguments)
 {
     CZrtEngine& engine = CZrtEngine::Instance();
     int position = 0;
-    for (std::string name = GetNextArg(arguments, position); !name.empty();
-         name = GetNextArg(arguments, position)) {
+    for (std::string name = GetNextArg(arguments, position);
+         !name.empty() && !DeclarationStopAsked(); name = GetNextArg(arguments, position)) {
         LogPrintf(": Loader: zrt_entry  %s", name.c_str());
         const std::unique_ptr<CMemoryFile> file = g_fileSystem.Open(name, -1);
         if (!file || file->Size() <= 0)
@@ -286,11 +298,11 @@ void OnZrtEntry(const std::string& arguments)
         // The script thread may be suspended or stopped, or "main" may never
         // end: the wait is bounded so that loading never stops for ever.
         int waited = 0;
-        while (*waiting && waited < kZrtEntryWaitMs) {
+        while (*waiting && waited < kZrtEntryWaitMs && !DeclarationStopAsked()) {
             platform::SleepMs(5);
             waited += 5;
         }
-        if (*waiting)
+        if (*waiting && !DeclarationStopAsked())
             LogPrintf("- zrt_entry: \"main\" of \"%s\" has not ended after %i ms, loading goes on",
                       name.c_str(), kZrtEntryWaitMs);
     }

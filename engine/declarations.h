@@ -92,6 +92,13 @@ class CCommandLoader
     CCommands& m_commands;
 };
 
+// Shutdown asks declaration reading to stop: a running file ends before its
+// next command, "load_files" before its next file and "zrt_entry" before its
+// next script and at once when it waits for a "main". Asked by the loading
+// thread's stop, cleared when loading starts.
+void SetDeclarationStop(bool stop);
+bool DeclarationStopAsked();
+
 // The next argument word of a block's text from the position, which moves past
 // it: comments are skipped, quotes are removed and an empty quoted word is
 // passed over. "" when nothing is left.
@@ -104,7 +111,8 @@ void OnLoadFiles(const std::string& arguments);
 // run-time and runs its function "main" on the script thread, waiting in
 // 5 ms sleeps until it has ended. A file that is missing, empty, does not
 // load or has no "main" is logged and skipped; a "main" that has not ended
-// after kZrtEntryWaitMs is logged and left running, and loading goes on.
+// after kZrtEntryWaitMs is logged and left running, and loading goes on; a
+// stop of declaration reading ends the wait at once.
 void OnZrtEntry(const std::string& arguments);
 inline constexpr int kZrtEntryWaitMs = 10000;
 

@@ -60,6 +60,10 @@ bool CEngine::Run()
     platform::Message msg;
     for (;;) {
         Frame();
+        // Where the swap does not wait for the display, frames are held to
+        // its refresh period here, with no lock held.
+        if (m_device)
+            m_device->PaceFrame();
         if (m_resetRequested.load()) {
             ResetDevice();
             m_resetRequested = false;
@@ -105,10 +109,10 @@ void CEngine::Frame()
 
 void CEngine::DrawLoadingScreen()
 {
-    CScopedLock scene(m_sceneLock);
-    if (g_loadingFinished.load())
-        return;
     {
+        CScopedLock scene(m_sceneLock);
+        if (g_loadingFinished.load())
+            return;
         CScopedLock list(m_drawList.Lock());
         // The loading screen clears the target only: a depth clear needs a
         // depth surface, and nothing here is depth tested.
@@ -132,6 +136,7 @@ void CEngine::DrawLoadingScreen()
             }
         }
     }
+    // Both locks are left before the scene ends and is presented.
     m_device->EndScene();
     m_device->Present();
 }

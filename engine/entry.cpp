@@ -1,8 +1,11 @@
 #include "engine/entry.h"
 
+#include "engine/display.h"
 #include "engine/engine.h"
+#include "engine/font_manager.h"
 #include "engine/script_thread.h"
 #include "engine/settings.h"
+#include "engine/visual_manager.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
 #include "platform/thread.h"
@@ -56,6 +59,12 @@ int TessarineMain(CGameState* (*frontEnd)())
     // A failed start-up leaves the script thread running; it must end
     // before the run-time is destroyed at program exit.
     CScriptThread::Instance().Stop();
+    // The program's exit: the display (a drawable on the engine's list), the
+    // visuals and then the fonts their texts were made with, while the
+    // engine they refer to still exists.
+    CDisplay::DestroyInstance();
+    CVisualManager::DestroyInstance();
+    CFontManager::DestroyInstance();
     g_instance = nullptr;
     instance.Release();
     return code;

@@ -231,6 +231,7 @@ bool CDatReader::IsPreloaded() const
 bool CFileSystem::SetBaseDir(const std::string& dir)
 {
     m_baseDir = dir;
+    m_finder.Forget();
     return true;
 }
 
@@ -310,7 +311,7 @@ bool CFileSystem::ResolveLoose(const std::string& name, std::string& path) const
     // a file elsewhere on the system.
     if (!StaysInside(name))
         return false;
-    const std::optional<std::string> found = platform::FindLooseFile(m_baseDir + name);
+    const std::optional<std::string> found = m_finder.Find(m_baseDir, name);
     if (!found || !platform::IsReadableFile(*found))
         return false;
     path = *found;

@@ -5,6 +5,7 @@
 
 #include "engine/dat_format.h"
 #include "platform/critical_section.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 
 #include <array>
@@ -162,6 +163,10 @@ class CFileSystem
     bool LoadFromArchive(int slot, const std::string& name, CMemoryFile& file) const;
 
     std::string m_baseDir;
+    // Loose names are found below the base directory with the folder
+    // listings kept, so that a long list of missing names costs no folder
+    // reads after the first.
+    mutable platform::LooseFileFinder m_finder;
     std::array<std::unique_ptr<CDatReader>, kSlots> m_readers;
     std::atomic<int> m_count{0};
 };

@@ -94,13 +94,18 @@ void LoadingThreadProc()
 void StopLoadingThread()
 {
     g_stopLoading = true;
+    SetDeclarationStop(true);
     while (g_loadingRunning.load())
         platform::SleepMs(10);
+    // The stop was meant for the loading thread, which has ended: files read
+    // afterwards (by a test, or a later start) are read whole again.
+    SetDeclarationStop(false);
 }
 
 void StartLoadingThread()
 {
     g_stopLoading = false;
+    SetDeclarationStop(false);
     g_loadingRunning = true; // before the thread runs, so a stop waits for it
     platform::Thread thread;
     if (!thread.Start(&LoadingThreadProc)) {

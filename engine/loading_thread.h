@@ -9,6 +9,7 @@ void StartLoadingThread();
 void LoadingThreadProc();
 
 // Shutdown: asks a loading thread that still runs to stop at its next step
-// (a fade ends at once, the front end is not installed) and waits until it
-// has ended. Reading "start" is not interrupted; its script wait is bounded.
+// (a fade ends at once, declaration reading ends before its next command or
+// file and a wait for a script's "main" at once, the front end is not
+// installed) and waits until it has ended.
 void StopLoadingThread();

@@ -3,7 +3,12 @@
 #include "engine/settings.h"
 #include "platform/ini_profile.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -38,8 +43,17 @@ bool CLog::Open(const std::string& path)
         if (m_file != nullptr)
             std::fclose(m_file);
         m_file = std::fopen(path.c_str(), "w");
-        if (m_file == nullptr)
+        if (m_file == nullptr) {
+            // Without a log nothing else can say it; once for each file is
+            // enough (a log reopened at the same place says nothing new).
+            static std::string said;
+            if (said != path) {
+                said = path;
+                std::fprintf(stderr, "Cannot write the log file %s: %s\n", path.c_str(),
+                             std::strerror(errno));
+            }
             return false;
+        }
     }
     WriteLine(": Log starts...");
     return true;
@@ -91,6 +105,17 @@ void CLog::WriteLine(std::string_view text)
         WriteOneLine(stamp, line);
         text = text.substr(newline + 1);
     }
+}
+
+PointerText FormatPointer(const void* pointer)
+{
+    PointerText out{};
+    std::uintptr_t value = reinterpret_cast<std::uintptr_t>(pointer);
+    constexpr int kDigits = 2 * sizeof(void*);
+    for (int i = kDigits - 1; i >= 0; --i, value >>= 4)
+        out.text[i] = "0123456789ABCDEF"[value & 0xF];
+    out.text[kDigits] = '\0';
+    return out;
 }
 
 void LogPrintf(const char* format, ...)

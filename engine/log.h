@@ -60,6 +60,14 @@ extern CLog g_log;
 // With "Work" off the file is neither made nor emptied. Answers the work flag.
 bool StartLogFromIni(const std::string& iniPath, const std::string& logPath);
 
+// A pointer as the log texts print it, the way the Windows C library's %p
+// does: upper-case hex digits, zero-padded to the pointer's width, no "0x".
+// Log with "%s" and .text.
+struct PointerText {
+    char text[2 * sizeof(void*) + 1];
+};
+PointerText FormatPointer(const void* pointer);
+
 // printf-style entry into the log from any thread; the text is formatted into
 // at most 511 characters.
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -82,8 +82,22 @@ void CScriptThread::Suspend()
         return;
     // Every caller waits, also a nested one: a suspension counted while the
     // first caller still waits must not return inside a running step either.
-    while (m_busy.load())
+    WaitForStepEnd();
+}
+
+void CScriptThread::WaitForStepEnd()
+{
+    // The run-time clears its break flag when a pass begins, so a request
+    // made after the loop tested the active flag but before the pass began is
+    // wiped out, and a pass with a live process would then never end. The
+    // request is made again for as long as a pass is in progress: one of
+    // them lands after the pass has begun. The loop only tests busy, so a
+    // pass ending between two requests is never kept waiting.
+    while (m_busy.load()) {
         SleepMs(5);
+        if (m_busy.load() && m_runner.requestBreak)
+            m_runner.requestBreak();
+    }
 }
 
 int CScriptThread::Activate()
@@ -119,7 +133,12 @@ void CScriptThread::Stop()
         }
         finished = std::move(m_thread);
     }
-    while (!m_runFlag.load())
-        SleepMs(10);
+    while (!m_runFlag.load()) {
+        SleepMs(5);
+        // As in a suspension: a request wiped out by the start of a pass is
+        // made again until the thread has ended.
+        if (!m_runFlag.load() && m_runner.requestBreak)
+            m_runner.requestBreak();
+    }
     finished.join();
 }

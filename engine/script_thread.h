@@ -50,6 +50,8 @@ class CScriptThread
   private:
     CScriptThread();
     void ThreadProc();
+    // Waits until no pass is in progress, asking it again to break meanwhile.
+    void WaitForStepEnd();
 
     std::thread m_thread;
     Runner m_runner;

@@ -2,7 +2,9 @@
 
 #include "platform/ini_profile.h"
 
+#include <cstdio>
 #include <loki/Singleton.h>
+#include <mutex>
 #include <string>
 
 namespace
@@ -43,12 +45,26 @@ bool CSettings::Save(const std::string& iniPath)
     // The device always ends up with a real depth; 0 would read back as
     // "default" anyway.
     const int depth = colourDepth == 0 ? 32 : colourDepth;
-    platform::WriteProfileString(iniPath, "init", "dithering", BoolToString(dithering));
-    platform::WriteProfileString(iniPath, "init", "usekeyboard", BoolToString(useKeyboard));
-    platform::WriteProfileString(iniPath, "init", "usejoystick", BoolToString(useJoystick));
-    platform::WriteProfileString(iniPath, "init", "nosounds", BoolToString(noSounds));
-    platform::WriteProfileString(iniPath, "init", "colordepth", std::to_string(depth));
-    platform::WriteProfileString(iniPath, "init", "adapter", std::to_string(adapter));
+    bool written = true;
+    written &= platform::WriteProfileString(iniPath, "init", "dithering", BoolToString(dithering));
+    written &=
+        platform::WriteProfileString(iniPath, "init", "usekeyboard", BoolToString(useKeyboard));
+    written &=
+        platform::WriteProfileString(iniPath, "init", "usejoystick", BoolToString(useJoystick));
+    written &= platform::WriteProfileString(iniPath, "init", "nosounds", BoolToString(noSounds));
+    written &= platform::WriteProfileString(iniPath, "init", "colordepth", std::to_string(depth));
+    written &= platform::WriteProfileString(iniPath, "init", "adapter", std::to_string(adapter));
+    // A data folder the player cannot write to would otherwise lose the
+    // settings without a word; said once for each file, not at every save.
+    static std::mutex saidLock;
+    static std::string said;
+    if (!written) {
+        std::lock_guard<std::mutex> guard(saidLock);
+        if (said != iniPath) {
+            said = iniPath;
+            std::fprintf(stderr, "Cannot write the settings file %s\n", iniPath.c_str());
+        }
+    }
     return true;
 }
 

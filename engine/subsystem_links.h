@@ -25,7 +25,7 @@ struct CSubsystemLinks {
 
     // CreateParticleSystems, SetParticleTextures, DestroyParticleSystems and
     // the laser effect's shared buffers around a device reset. Interim: no
-    // particle system or laser exists yet.
+    // particle system or laser exists until the effects fill these.
     void (*createParticleSystems)() = [] {};
     void (*setParticleTextures)() = [] {};
     void (*destroyParticleSystems)() = [] {};

@@ -126,8 +126,9 @@ void CTexture::Animate()
     const std::int64_t repeat = m_repeatDelay > 0 ? m_repeatDelay : 0;
     // Whole passes that lie behind (after a long stop, or with a tiny frame
     // time) bring the animation back to where it stands: skip them at once.
-    // With a stop frame set the loop ends within one pass anyway.
-    if (m_stopFrame < 0) {
+    // With a stop frame the animation can reach, the loop ends within one
+    // pass anyway; one above the frame count is never reached.
+    if (m_stopFrame < 0 || m_stopFrame > m_frames) {
         const std::int64_t pass = frameTime * m_frames + repeat;
         if (elapsed >= pass) {
             const std::int64_t skipped = elapsed / pass * pass;
@@ -143,10 +144,11 @@ void CTexture::Animate()
             // The end of a pass wraps before the stop frame is compared, so
             // that a stop frame of the frame count (one past the last frame)
             // halts at the end of the pass instead of on a frame the image
-            // does not have.
+            // does not have. A stop frame above the count never matches, and
+            // the animation plays on.
             if (m_currentFrame >= m_frames) {
                 m_currentFrame = 0;
-                if (m_stopFrame == 0 || m_stopFrame >= m_frames) {
+                if (m_stopFrame == 0 || m_stopFrame == m_frames) {
                     Stop();
                     return;
                 }

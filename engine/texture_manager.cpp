@@ -21,6 +21,8 @@ const char* FailureText(platform::GfxResult r)
     switch (r) {
     case platform::GfxResult::OutOfMemory:
         return "ERROR: E_OUTOFMEMORY";
+    case platform::GfxResult::OutOfVideoMemory:
+        return "ERROR: D3DERR_OUTOFVIDEOMEMORY";
     case platform::GfxResult::NotAvailable:
         return "ERROR: D3DERR_NOTAVAILABLE";
     case platform::GfxResult::InvalidCall:

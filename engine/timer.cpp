@@ -82,7 +82,7 @@ bool CTimer::Suspend()
         }
         count = m_count;
     }
-    LogPrintf("SUSPEND TIMER %p, count %i", static_cast<void*>(this), count);
+    LogPrintf("SUSPEND TIMER %s, count %i", FormatPointer(this).text, count);
     return true;
 }
 
@@ -104,7 +104,7 @@ bool CTimer::Activate()
     }
     for (CTimer* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
         child->Activate();
-    LogPrintf("ACTIVATE TIMER %p, count %i", static_cast<void*>(this), count);
+    LogPrintf("ACTIVATE TIMER %s, count %i", FormatPointer(this).text, count);
     return true;
 }
 

@@ -166,6 +166,15 @@ void VisualText::SetText(const std::string& text, bool smooth, const int* size)
         dropNew();
         return;
     }
+    // The picture the text is drawn into: a size no picture can have means
+    // there is nothing to draw on at all; a possible one that cannot be had
+    // is a lack of memory.
+    if (!platform::TextImage::PossibleSize(static_cast<long long>(width) + 2,
+                                           static_cast<long long>(height) + 2)) {
+        LogPrintf("! Cannot create compatible DC");
+        dropNew();
+        return;
+    }
     platform::TextImage raster(width + 2, height + 2);
     if (raster.Empty()) {
         LogPrintf("! Cannot create DIB section");

@@ -2,9 +2,12 @@
 // on Windows, and making folders.
 #pragma once
 
+#include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform
@@ -38,6 +41,37 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& folder, std::string
 // A relative name is taken from the working directory. Gives the path as it
 // exists on disk, or nothing when there is no such entry.
 std::optional<std::string> FindLooseFile(std::string_view name);
+
+// Finds what FindLooseFile finds for base + name, made for many lookups
+// below one folder: the base is taken as written (it exists with that
+// spelling, so the folders above it are never read), a name whose ".." parts
+// climb above the base is not found, and the listings of the folders below
+// the base are kept and read again only once a folder has changed. Safe to
+// use from several threads.
+class LooseFileFinder
+{
+  public:
+    std::optional<std::string> Find(const std::string& base, std::string_view name);
+    // Drops every kept listing (a new base folder).
+    void Forget();
+
+  private:
+    struct Listing {
+        struct timespec changed {
+        };
+        unsigned long long inode = 0;
+        bool recent = false; // read again at every lookup (see Matching)
+        // (name with ASCII case folded, name) in that order.
+        std::vector<std::pair<std::string, std::string>> names;
+    };
+    // The entries of the folder named like part without regard to case, in
+    // byte order.
+    std::vector<std::string> Matching(const std::string& folder, std::string_view part);
+
+    // Guards the listings; a leaf lock (no other lock is taken under it).
+    std::mutex m_lock;
+    std::unordered_map<std::string, Listing> m_listings;
+};
 
 // Makes the folder and every missing folder above it (mode 0700 for the ones
 // it makes). True when the folder exists afterwards.

@@ -1,6 +1,7 @@
 #include "platform/gfx_device.h"
 
 #include "platform/canvas.h"
+#include "platform/window.h"
 
 #include <SDL.h>
 
@@ -23,6 +24,8 @@ const char* GfxResultName(GfxResult result)
         return "invalid call";
     case GfxResult::OutOfMemory:
         return "out of memory";
+    case GfxResult::OutOfVideoMemory:
+        return "out of texture memory";
     case GfxResult::InvalidData:
         return "invalid data";
     case GfxResult::NotAvailable:
@@ -86,7 +89,22 @@ bool GfxDevice::Init(std::string& error)
         error = "OpenGL lacks framebuffer objects, framebuffer blits or BGRA vertex colours";
         return false;
     }
-    SDL_GL_SetSwapInterval(params_.waitForVsync ? 1 : 0); // refusal is harmless
+    // Adaptive sync where the driver offers it (a late frame is shown at once
+    // instead of waiting a whole period), else plain sync. A refusal leaves
+    // the pacing in Present to keep the frame rate at the display's.
+    if (params_.waitForVsync) {
+        if (SDL_GL_SetSwapInterval(-1) != 0)
+            SDL_GL_SetSwapInterval(1);
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        int hz = 60;
+        if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 &&
+            mode.refresh_rate > 0)
+            hz = mode.refresh_rate;
+        framePeriod_ = std::chrono::nanoseconds(1000000000LL / hz);
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     finishEachFrame_ =
         params_.finishEachFrame || (driver != nullptr && std::strcmp(driver, "offscreen") == 0);
@@ -446,6 +464,10 @@ GfxResult GfxDevice::CreateTexture(int width, int height, std::shared_ptr<Textur
         return Fail(GfxResult::InvalidCall, "texture size " + std::to_string(width) + " x " +
                                                 std::to_string(height) + " is not possible");
     out = Texture::Make(width, height, graveyard_);
+    if (!out)
+        return Fail(GfxResult::OutOfVideoMemory, "no memory for a texture of " +
+                                                     std::to_string(width) + " x " +
+                                                     std::to_string(height));
     return GfxResult::Ok;
 }
 
@@ -472,6 +494,11 @@ GfxResult GfxDevice::CreateTextureFromFileInMemory(const void* data, std::size_t
     if (colorKey != 0)
         ApplyColorKey(image, colorKey);
     std::shared_ptr<Texture> texture = Texture::Make(image.width, image.height, graveyard_);
+    if (!texture) {
+        if (message != nullptr)
+            *message = "no memory for the texture";
+        return GfxResult::OutOfVideoMemory;
+    }
     LockedRect rect;
     texture->LockRect(rect);
     for (int y = 0; y < image.height; ++y)
@@ -642,7 +669,7 @@ GfxResult GfxDevice::Present()
     DrainGraveyard();
     int w = 0;
     int h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    WindowPixelSize(window_, w, h);
     const CanvasRect r = LetterboxCanvas(w, h);
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
@@ -659,10 +686,30 @@ GfxResult GfxDevice::Present()
     SDL_GL_SwapWindow(window_);
     if (finishEachFrame_)
         gl_.Finish();
+    presented_ = true;
     gl_.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
     gl_.Enable(GL_SCISSOR_TEST);
     gl_state_.colorMask = kColorWriteAll;
     return GfxResult::Ok;
+}
+
+void GfxDevice::PaceFrame()
+{
+    if (!OnMainThread("PaceFrame") || !presented_ || framePeriod_.count() == 0)
+        return;
+    presented_ = false;
+    // A swap that waits for the retrace ends close to one period after the
+    // last; one that returns at once (no sync on this server) is held back
+    // to that period, so a frame that changes nothing does not keep a core
+    // busy. A frame later than a whole period starts the count again.
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = lastPresent_ + framePeriod_;
+    if (now < due && due - now <= framePeriod_) {
+        std::this_thread::sleep_until(due);
+        lastPresent_ = due;
+    } else {
+        lastPresent_ = now;
+    }
 }
 
 GfxResult GfxDevice::ReadFrame(Image& out)

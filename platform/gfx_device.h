@@ -25,6 +25,7 @@
 #include "platform/image_decode.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -186,6 +187,15 @@ class GfxDevice
     // top row first. Main thread.
     GfxResult ReadFrame(Image& out);
 
+    // After a Present, waits until one refresh period has passed since the
+    // previous frame when the swap itself did not wait for the retrace (a
+    // server without sync): a frame that changes nothing then does not keep
+    // a core busy. Called outside every lock the caller holds for its frame,
+    // so that other threads are not kept waiting meanwhile. Does nothing
+    // without waitForVsync or without a Present since the last call. Main
+    // thread.
+    void PaceFrame();
+
   private:
     GfxDevice(SDL_Window* window, const DeviceParams& params);
     bool Init(std::string& error);
@@ -219,6 +229,12 @@ class GfxDevice
     unsigned depthRb_ = 0;
     int maxTextureSize_ = 2048;
     bool finishEachFrame_ = false; // params_.finishEachFrame or the offscreen driver
+    // With waitForVsync, the display's refresh period, to which Present paces
+    // frames when the swap does not wait (0: no pacing); the time the last
+    // frame was let go.
+    std::chrono::nanoseconds framePeriod_{0};
+    std::chrono::steady_clock::time_point lastPresent_{};
+    bool presented_ = false; // a Present since the last PaceFrame
 
     DeviceState state_;
     std::shared_ptr<DepthSurface> depth_;

@@ -1,5 +1,7 @@
 #include "platform/gfx_texture.h"
 
+#include <new>
+
 namespace platform
 {
 
@@ -19,7 +21,11 @@ void GlTextureGraveyard::Collect(std::vector<unsigned>& out)
 std::shared_ptr<Texture> Texture::Make(int width, int height,
                                        std::shared_ptr<GlTextureGraveyard> graveyard)
 {
-    return std::shared_ptr<Texture>(new Texture(width, height, std::move(graveyard)));
+    try {
+        return std::shared_ptr<Texture>(new Texture(width, height, std::move(graveyard)));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 Texture::Texture(int width, int height, std::shared_ptr<GlTextureGraveyard> graveyard)

@@ -60,8 +60,10 @@ class Texture
     // InvalidCall unless this thread holds the lock.
     GfxResult UnlockRect();
 
-    // Creates a texture of the given size, all transparent black. Used by the
-    // device; `graveyard` receives the GL name when the texture dies.
+    // Creates a texture of the given size, all transparent black, or null
+    // when its pixels cannot be allocated (the device's lack of texture
+    // memory). Used by the device; `graveyard` receives the GL name when the
+    // texture dies.
     static std::shared_ptr<Texture> Make(int width, int height,
                                          std::shared_ptr<GlTextureGraveyard> graveyard);
 

@@ -19,11 +19,12 @@ using Color = std::uint32_t;
 
 enum class GfxResult {
     Ok,
-    DeviceLost,     // the window is minimised; drawing is discarded
-    DeviceNotReset, // the window is back; Reset() must run before drawing resumes
-    InvalidCall,    // bad arguments or a call out of order
-    OutOfMemory,
-    InvalidData, // an image that cannot be decoded
+    DeviceLost,       // the window is minimised; drawing is discarded
+    DeviceNotReset,   // the window is back; Reset() must run before drawing resumes
+    InvalidCall,      // bad arguments or a call out of order
+    OutOfMemory,      // an image too large to decode or to become a texture
+    OutOfVideoMemory, // the memory of a texture's pixels cannot be had
+    InvalidData,      // an image that cannot be decoded
     NotAvailable,
 };
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform
@@ -33,6 +34,31 @@ std::string_view Trim(std::string_view s)
 bool HasLineBreak(std::string_view s)
 {
     return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The file a path names once its symbolic links are followed (a relative
+// link from the link's own folder); the path itself when it is no link. A
+// chain longer than the system follows is left as it is.
+std::string LinkTarget(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {
+        };
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<size_t>(length) >= link.size())
+            return path;
+        link.resize(static_cast<size_t>(length));
+        if (link.front() != '/') {
+            const size_t slash = path.rfind('/');
+            if (slash != std::string::npos)
+                link = path.substr(0, slash + 1) + link;
+        }
+        path = std::move(link);
+    }
+    return path;
 }
 
 } // namespace
@@ -69,6 +95,12 @@ IniProfile::Line IniProfile::Classify(std::string text)
 void IniProfile::Parse(std::string_view text)
 {
     m_lines.clear();
+    // A UTF-8 byte-order mark (editors on Windows write one) belongs to no
+    // line: left in, it would hide the first section's header.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    m_bom = text.substr(0, kBom.size()) == kBom;
+    if (m_bom)
+        text.remove_prefix(kBom.size());
     m_crlf = text.find("\r\n") != std::string_view::npos;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -85,7 +117,7 @@ void IniProfile::Parse(std::string_view text)
 std::string IniProfile::Serialize() const
 {
     const char* eol = m_crlf ? "\r\n" : "\n";
-    std::string out;
+    std::string out = m_bom ? "\xEF\xBB\xBF" : "";
     for (const Line& line : m_lines) {
         out += line.text;
         out += eol;
@@ -200,14 +232,18 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
         return false;
     const std::string text = profile.Serialize();
 
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    // A file that is a symbolic link is written where the link points, so
+    // the link stays a link; the temporary file lies in the target's folder,
+    // so that the rename stays within one file system.
+    const std::string target = LinkTarget(path);
+    const std::string temp = target + ".tmp" + std::to_string(getpid());
     FILE* file = std::fopen(temp.c_str(), "wb");
     if (file == nullptr)
         return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool flushed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     const bool closed = std::fclose(file) == 0;
-    if (!written || !flushed || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!written || !flushed || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;
     }

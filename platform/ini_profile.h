@@ -1,7 +1,8 @@
 // Profile (INI) files read and written the way Windows' private-profile
 // functions do it, so that game.ini files written for Windows read the same.
 //
-// Reading: "[section]" lines start sections; "key=value" lines inside them
+// Reading: a leading UTF-8 byte-order mark is skipped (and written back);
+// "[section]" lines start sections; "key=value" lines inside them
 // hold values. Section and key names compare without regard to ASCII case and
 // without their surrounding blanks. A value loses its surrounding blanks and
 // then one pair of matching quotes (" or ') around it; nothing else, so a ';'
@@ -61,6 +62,7 @@ class IniProfile
 
     std::vector<Line> m_lines;
     bool m_crlf = false;
+    bool m_bom = false; // the text began with a UTF-8 byte-order mark, kept on writing
 };
 
 // The value of the key in the file (GetPrivateProfileString). A missing file,
@@ -74,7 +76,8 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 // Writes the key's value into the file (WritePrivateProfileString), creating
 // the file or the section when missing and keeping everything else in it. The
 // new text replaces the old one in one step (a temporary file renamed over
-// it), so a failure never leaves a half-written file. False when the file
+// it), so a failure never leaves a half-written file; a file that is a
+// symbolic link is written where the link points. False when the file
 // cannot be written or IniProfile::Set refuses the names or the value.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);

@@ -188,6 +188,8 @@ InputSystem::InputSystem() = default;
 
 InputSystem::~InputSystem()
 {
+    if (relativeForMouse_)
+        SDL_SetRelativeMouseMode(SDL_FALSE);
     for (auto& [id, pad] : pads_)
         SDL_JoystickClose(pad.joystick);
     pads_.clear();
@@ -342,6 +344,19 @@ void InputSystem::HandleEvent(const SDL_Event& event, const CanvasRect& canvas)
 
 void InputSystem::Update()
 {
+    // While the game reads the mouse's movement, SDL's relative mode counts
+    // it also where the hidden pointer stands at an edge of the screen (the
+    // pointer's own motion stops there). SDL keeps the pointer's position
+    // from the movement meanwhile, so the cursor stays right.
+    bool acquired = false;
+    {
+        std::lock_guard lock(mutex_);
+        acquired = mouseAcquired_;
+    }
+    if (acquired != relativeForMouse_) {
+        relativeForMouse_ = acquired;
+        SDL_SetRelativeMouseMode(acquired ? SDL_TRUE : SDL_FALSE); // refusal: edges stop it
+    }
     // Read SDL outside the lock; the map's nodes do not move and only this
     // thread adds or removes them.
     for (auto& [id, pad] : pads_) {

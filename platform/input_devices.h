@@ -170,7 +170,8 @@ class InputSystem
     // in the window, for the cursor position.
     void HandleEvent(const SDL_Event& event, const CanvasRect& canvas);
     // Main thread, after each pump: copies the controllers' axes, hats and
-    // buttons into their states.
+    // buttons into their states, and keeps SDL's relative mouse mode on
+    // while the mouse is acquired.
     void Update();
 
     // Main thread. SDL's relative mouse mode: the pointer is held in the
@@ -211,6 +212,8 @@ class InputSystem
     MouseDevice mouse_{*this};
     KeyboardDevice keyboard_{*this};
     bool joystickStarted_ = false;
+    // Relative mode was turned on for the acquired mouse (main thread only).
+    bool relativeForMouse_ = false;
     std::string error_;
 };
 

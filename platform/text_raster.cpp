@@ -8,7 +8,7 @@ namespace platform
 
 TextImage::TextImage(int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (!PossibleSize(width, height))
         return;
     // A picture too large to hold stays empty, the way a bitmap that cannot
     // be made is a failure the caller reports; it must not end the program.

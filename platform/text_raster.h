@@ -14,9 +14,19 @@ namespace platform
 class TextImage
 {
   public:
+    // The most pixels an image can have: a text picture is never larger than
+    // the largest texture with its border, far below this.
+    static constexpr long long kMaxPixels = 1LL << 27;
+    // Whether an image of the given size can be made at all: both sides
+    // above 0 and at most kMaxPixels pixels.
+    static bool PossibleSize(long long width, long long height)
+    {
+        return width > 0 && height > 0 && width <= kMaxPixels / height;
+    }
+
     TextImage() = default;
-    // A black image of the given size. A zero or negative side, or a size
-    // that cannot be allocated, gives an empty image (check Empty()).
+    // A black image of the given size. A size that is not possible, or one
+    // whose pixels cannot be allocated, gives an empty image (check Empty()).
     TextImage(int width, int height);
 
     int Width() const { return width_; }

@@ -76,14 +76,23 @@ WindowError Window::Create(const WindowOptions& options)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     int x = SDL_WINDOWPOS_CENTERED;
     int y = SDL_WINDOWPOS_CENTERED;
+    int width = options.width;
+    int height = options.height;
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         x = y = 0;
+        // Made at the desktop's size: without a window manager nobody
+        // resizes a full-screen window, and a smaller one would leave the
+        // rest of the screen uncovered.
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            width = desktop.w;
+            height = desktop.h;
+        }
     }
     caption_ = options.caption;
     const std::string title = Utf8FromWindows1252(caption_);
-    window_ = SDL_CreateWindow(title.c_str(), x, y, std::max(options.width, 1),
-                               std::max(options.height, 1), flags);
+    window_ = SDL_CreateWindow(title.c_str(), x, y, std::max(width, 1), std::max(height, 1), flags);
     if (!window_) {
         error_ = std::string("Cannot create the window: ") + SDL_GetError() + " (video driver " +
                  SDL_GetCurrentVideoDriver() + ")";
@@ -292,7 +301,7 @@ CanvasRect Window::Canvas() const
     if (!window_)
         return LetterboxCanvas(0, 0);
     int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
+    WindowPixelSize(window_, w, h);
     return LetterboxCanvas(w, h);
 }
 

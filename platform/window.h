@@ -28,6 +28,12 @@ namespace platform
 
 class InputSystem;
 
+// The size in pixels the window's drawable really has. Without a window
+// manager an X server keeps a full-screen window at the size it was made,
+// while SDL reports the desktop's size; the X server itself is asked where
+// the window lives on X, SDL elsewhere.
+void WindowPixelSize(SDL_Window* window, int& width, int& height);
+
 enum class WindowError {
     None,
     NoDisplay,      // SDL's video could not start: no display, no usable driver

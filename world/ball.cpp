@@ -58,6 +58,8 @@ CBall::CBall() : m_body(std::make_unique<CCircleBody>())
 
 CBall::~CBall()
 {
+    // Effects point into this object's fields: they go while those live.
+    ClearEffects();
     Engine().RemoveDrawable(this);
 }
 

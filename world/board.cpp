@@ -67,6 +67,8 @@ CBoard::CBoard() : m_body(std::make_unique<CRectBody>())
 
 CBoard::~CBoard()
 {
+    // Effects point into this object's fields: they go while those live.
+    ClearEffects();
     Engine().RemoveDrawable(this);
     m_boardTexture.reset();
     SetWeapon(kNoWeapon);

@@ -43,6 +43,7 @@ CDroid::CDroid(const CBoard& bottomBoard)
 
 CDroid::~CDroid()
 {
+    ClearEffects();
     CBonusLogos::Instance().HideSlot(kDroidSlot);
     Engine().RemoveDrawable(this);
 }

@@ -3,7 +3,6 @@
 #include "engine/declarations.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/quad_renderer.h"
 #include "engine/texture_manager.h"
 #include "platform/gfx_device.h"
 #include "platform/gfx_texture.h"
@@ -38,30 +37,6 @@ float SegmentMs(const CLightKey& key)
     return MoveMs(key) + HoldMs(key);
 }
 
-// The end of the shadow layer at layer 17: draws the shadows queued at layer
-// 15 and turns the depth and alpha tests off for everything drawn above.
-class CShadowLayerEnd final : public CDrawable
-{
-  public:
-    CShadowLayerEnd()
-    {
-        layer = 17;
-        Engine().AddDrawable(this);
-    }
-    ~CShadowLayerEnd() override { Engine().RemoveDrawable(this); }
-    CShadowLayerEnd(const CShadowLayerEnd&) = delete;
-    CShadowLayerEnd& operator=(const CShadowLayerEnd&) = delete;
-
-    void Draw() override
-    {
-        CQuadRenderer::Instance().Flush();
-        if (platform::GfxDevice* device = Engine().Device()) {
-            device->SetRenderState(platform::RenderState::ZEnable, 0);
-            device->SetRenderState(platform::RenderState::AlphaTestEnable, 0);
-        }
-    }
-};
-
 } // namespace
 
 CLightManager& CLightManager::Instance()
@@ -74,7 +49,6 @@ CLightManager::CLightManager()
 {
     layer = kLayer;
     Engine().AddDrawable(this);
-    m_layerEnd = std::make_unique<CShadowLayerEnd>();
 }
 
 CLightManager::~CLightManager()

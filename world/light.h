@@ -137,8 +137,4 @@ class CLightManager final : public CDrawable
     int m_keyIndex = -1;
     bool m_loop = false;
     float m_timer = 0.0f;
-
-    // Until the pieces layer (layer 17) exists, this drawable there draws the
-    // queued shadows and turns the depth and alpha tests off again.
-    std::unique_ptr<CDrawable> m_layerEnd;
 };

@@ -144,7 +144,7 @@ bool CArrayValue::BinaryOp(int op, CVariable& right, CVariable& result)
     case kOpIndex: {
         const int32_t i = right.GetValue().AsInt();
         if (i >= 0 && static_cast<size_t>(i) < m_elements.size())
-            return m_elements[static_cast<size_t>(i)]->Own()->UnaryOp(kOpAmp, result);
+            return TakeReference(*m_elements[static_cast<size_t>(i)], result);
         result.SetVoid();
         return true;
     }

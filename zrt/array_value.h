@@ -4,6 +4,7 @@
 // by one, so appending never moves an element a reference points at.
 #pragma once
 
+#include "zrt/pool.h"
 #include "zrt/script_function.h"
 #include "zrt/value.h"
 
@@ -23,7 +24,8 @@ class CArrayValue final : public CValue
     bool OnRename() override;
     void CopyInto(CVariable& dest) const override;
 
-    using Elements = std::vector<std::unique_ptr<CVariable>>;
+    using Elements =
+        std::vector<std::unique_ptr<CVariable>, zrt::PoolAllocator<std::unique_ptr<CVariable>>>;
     Elements& GetElements() { return m_elements; }
     std::map<std::string, std::string>& GetMethods() { return m_methods; }
     std::map<std::string, int32_t>& GetLabels() { return m_labels; }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <thread>
 #include <time.h>
 
@@ -68,10 +69,18 @@ void CZrtEngine::DestroyInstance()
     g_destroying = false;
 }
 
-CZrtEngine::CZrtEngine() : m_scanner(*this) {}
+uint64_t g_hostTableGeneration = 1;
+uint64_t g_functionGeneration = 1;
+
+CZrtEngine::CZrtEngine() : m_scanner(*this)
+{
+    ++g_hostTableGeneration;
+}
 
 CZrtEngine::~CZrtEngine()
 {
+    ++g_hostTableGeneration;
+    ++g_functionGeneration;
     while (!m_systemFunctions.empty())
         m_systemFunctions.pop_back();
     t_zrtThread.depth = 0;
@@ -140,7 +149,15 @@ bool ReportError(const char* format, ...)
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    CZrtEngine::Instance().OnError(buf);
+    try {
+        CZrtEngine::Instance().OnError(buf);
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the message's text (errors are also reported
+        // from destructors, which must not throw): the error still counts,
+        // so that the failing process is removed.
+        if (CZrtEngine::Instance().IsExecuting())
+            t_zrtThread.errors = std::max(t_zrtThread.errors, 1);
+    }
     return false;
 }
 
@@ -173,6 +190,7 @@ bool CZrtEngine::AddSystemFunction(CSystemFunction* fn, bool replace)
         }
     }
     m_systemFunctions.emplace_back(fn);
+    ++g_hostTableGeneration;
     m_tableDirty = true;
     return true;
 }
@@ -204,6 +222,7 @@ bool CZrtEngine::DeleteFunction(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_processLock);
     m_functions.remove_if([&](const auto& f) { return f->Name() == name; });
+    ++g_functionGeneration;
     return true;
 }
 
@@ -219,6 +238,7 @@ void CZrtEngine::AddFunction(std::unique_ptr<CScriptFunction> fn)
 {
     std::lock_guard<std::recursive_mutex> lock(m_processLock);
     m_functions.push_back(std::move(fn));
+    ++g_functionGeneration;
 }
 
 bool CZrtEngine::LoadSource(const std::string& text)
@@ -332,8 +352,18 @@ bool CZrtEngine::Run(bool loop, int budget)
                 starting.splice(starting.end(), m_queue);
                 m_queueNotEmpty = false;
             }
-            for (auto& call : starting)
-                StartCall(call);
+            for (auto& call : starting) {
+                try {
+                    StartCall(call);
+                } catch (const std::bad_alloc&) {
+                    ReportError("not enough memory to start a call!");
+                    // A poster may be waiting for the end of its call.
+                    if (call.callback) {
+                        call.callback->OnDone();
+                        call.callback.reset();
+                    }
+                }
+            }
             // Whatever starting reported belongs to no step.
             ts.errors = 0;
             starting.clear();

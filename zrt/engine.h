@@ -207,6 +207,13 @@ class CZrtEngine
 
 // printf-style error report into the run-time's sink (at most 511
 // characters); returns false so that a failing operation can return it.
+// Changes whenever a host function may have been replaced or destroyed, so
+// that cached lookups of host functions know they may be stale. Read and
+// written under the process lock.
+extern uint64_t g_hostTableGeneration;
+// The same for the script functions.
+extern uint64_t g_functionGeneration;
+
 bool ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool SetGetTimeFunc(GetTimeFunc func);
 int CallGetTimeFunc();

@@ -7,11 +7,12 @@
 #include "zrt/script_function.h"
 #include "zrt/vocabulary.h"
 
+#include <new>
 #include <optional>
 
-std::list<CExecutable*>& LiveProcesses()
+std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses()
 {
-    static std::list<CExecutable*>* list = new std::list<CExecutable*>;
+    static auto* list = new std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>;
     return *list;
 }
 
@@ -71,7 +72,7 @@ CExecutable::~CExecutable()
 bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
 {
     m_stream.SetFromFunction(fn);
-    m_paramNames = fn.Parameters();
+    m_paramNames.assign(fn.Parameters().begin(), fn.Parameters().end());
     EnterFunctionFrame();
     return true;
 }
@@ -89,7 +90,7 @@ void CExecutable::EnterFunctionFrame()
     m_states.push_back(0);
     m_params = m_locals.Create("params");
     m_params->SetArray();
-    m_locals.Create("retval");
+    m_retval = m_locals.Create("retval");
 }
 
 void CExecutable::EnterMethodFrame(CVariable& arrayVar)
@@ -121,7 +122,7 @@ void CExecutable::BindParameters()
         const std::string& name = m_paramNames[i];
         if (m_locals.Find(name))
             continue; // a repeated parameter name binds once
-        m_locals.Create(name)->SetRef(elements[i].get());
+        m_locals.CreateAbsent(name)->SetRef(elements[i].get());
         m_declared.push_back(name);
     }
 }
@@ -141,41 +142,84 @@ CVariable* CExecutable::Params()
 
 CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
 {
+    // Own locals, then the shared locals of each parent, then the globals.
     // A body without shared locals cannot answer a lookup from below.
-    if (!sharedOnly || m_sharedLocals != 0) {
-        CVariable* v = m_scope->Find(name);
-        if (v && (!sharedOnly || v->IsShared()))
-            return v;
+    for (CExecutable* body = this;; body = body->m_parent, sharedOnly = true) {
+        if (!sharedOnly || body->m_sharedLocals != 0) {
+            CVariable* v = body->m_scope->Find(name);
+            if (v && (!sharedOnly || v->IsShared()))
+                return v;
+        }
+        if (!body->m_parent)
+            return CZrtEngine::Instance().Globals().Find(name);
     }
-    if (m_parent)
-        return m_parent->FindVariable(name, true);
-    return CZrtEngine::Instance().Globals().Find(name);
 }
 
 bool CExecutable::Step()
 {
-    CZrtEngine& engine = CZrtEngine::Instance();
-    if (m_wake != 0) {
-        if (m_wake >= engine.TimeStamp())
-            return true;
-        m_wake = 0;
+    // Each body of the chain of callees checks its sleep and steps its
+    // threads, then hands the step to its callee; the last one runs a
+    // statement. A callee that ends is removed by its caller.
+    CZrtThreadState& ts = t_zrtThread;
+    CExecutable* body;
+    if (m_threadBodies == 0) {
+        // Only the deepest callee can sleep: the others wait for their call.
+        body = m_leaf;
+        if (body->m_wake != 0) {
+            if (body->m_wake >= ts.timeStamp)
+                return true;
+            body->m_wake = 0;
+        }
+    } else {
+        body = this;
+        for (;;) {
+            if (body->m_wake != 0) {
+                if (body->m_wake >= ts.timeStamp)
+                    return true;
+                body->m_wake = 0;
+            }
+            if (!body->m_threads.empty()) {
+                for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
+                    if (!(*it)->Step())
+                        it = body->m_threads.erase(it);
+                    else
+                        ++it;
+                }
+                if (body->m_threads.empty())
+                    --m_threadBodies;
+            }
+            if (!body->m_child)
+                break;
+            body = body->m_child.get();
+        }
     }
-    for (auto it = m_threads.begin(); it != m_threads.end();) {
-        if (!(*it)->Step())
-            it = m_threads.erase(it);
-        else
-            ++it;
+    const bool clean = ts.errors == 0;
+    bool result = false;
+    try {
+        result = body->ExecuteStatement();
+    } catch (const std::bad_alloc&) {
+        // A script that grows without end: the statement fails like any
+        // other, and its process is removed after the step.
+        ReportError("not enough memory to run the statement!");
+        result = false;
     }
-    if (m_child) {
-        if (!m_child->Step())
-            m_child.reset();
-        return true;
+    if (clean && ts.errors != 0) {
+        try {
+            body->DumpError();
+        } catch (const std::bad_alloc&) {
+            // The message has gone out; the dump needs memory there is not.
+        }
     }
-    const bool clean = !engine.ErrorsCollected();
-    const bool result = ExecuteStatement();
-    if (clean && engine.ErrorsCollected())
-        DumpError();
-    return result;
+    if (body == this)
+        return result;
+    if (!result) {
+        CExecutable* caller = body->m_caller;
+        if (!body->m_threads.empty())
+            --m_threadBodies;
+        m_leaf = caller;
+        caller->m_child.reset();
+    }
+    return true;
 }
 
 void CExecutable::DumpError()
@@ -236,9 +280,17 @@ bool CExecutable::PrepareCall(CExecutable& callee)
             return ReportError("invalid function body!");
         }
     } else {
-        CScriptFunction* fn = engine.FindFunction(name);
-        if (!fn)
-            return ReportError("can't find function: %s!", name.c_str());
+        CToken& nameToken = m_stream.Cur();
+        CScriptFunction* fn;
+        if (nameToken.cacheScript && nameToken.cacheScriptGeneration == g_functionGeneration) {
+            fn = nameToken.cacheScript;
+        } else {
+            fn = engine.FindFunction(name);
+            if (!fn)
+                return ReportError("can't find function: %s!", name.c_str());
+            nameToken.cacheScript = fn;
+            nameToken.cacheScriptGeneration = g_functionGeneration;
+        }
         callee.SetBodyFromFunction(*fn);
     }
     CToken* tok = &m_stream.Next();
@@ -248,7 +300,10 @@ bool CExecutable::PrepareCall(CExecutable& callee)
             CArgRef arg;
             if (!arg.Valid())
                 return false;
-            if (!m_eval.Evaluate(*arg, false))
+            int32_t value;
+            if (m_eval.TryPreparedInt(kPunRParen, value))
+                arg->SetInt(value);
+            else if (!m_eval.Evaluate(*arg, false))
                 return ReportError("error while spawning executable!");
             callee.AddParam(*arg);
             tok = &m_stream.Cur();
@@ -305,6 +360,8 @@ CExecutable::Result CExecutable::Call()
     if (!callee)
         return kEnded;
     callee->m_inCallFrame = true;
+    callee->m_root = m_root;
+    m_root->m_leaf = callee.get();
     m_child = std::move(callee);
     return kPositioned;
 }
@@ -315,6 +372,8 @@ CExecutable::Result CExecutable::Thread()
     if (!body)
         return kEnded;
     m_threads.push_back(std::move(body));
+    if (m_threads.size() == 1)
+        ++m_root->m_threadBodies;
     return kDone;
 }
 
@@ -329,9 +388,20 @@ CExecutable::Result CExecutable::Process()
     return kDone;
 }
 
+// The caller's "retval", as a lookup from the caller would find it: its own
+// local, which no statement can remove.
+CVariable* CExecutable::CallerRetval()
+{
+    if (!m_caller)
+        return nullptr;
+    if (m_caller->m_retval)
+        return m_caller->m_retval;
+    return m_caller->FindVariable("retval", false);
+}
+
 bool CExecutable::EmptyCallerRetval()
 {
-    CVariable* retval = m_caller ? m_caller->FindVariable("retval", false) : nullptr;
+    CVariable* retval = CallerRetval();
     if (!retval)
         return ReportError("fatal: can't find %s variable!", "retval");
     retval->SetArray();
@@ -346,7 +416,7 @@ CExecutable::Result CExecutable::Return()
         return kEnded;
     if (!EmptyCallerRetval())
         return kEnded;
-    CVariable* retval = m_caller->FindVariable("retval", false);
+    CVariable* retval = CallerRetval();
     CToken* tok = &m_stream.Next();
     if (!(tok->type == kTokPunct && tok->Code() == kPunLParen))
         return kEnded;
@@ -355,7 +425,10 @@ CExecutable::Result CExecutable::Return()
         CArgRef value;
         if (!value.Valid())
             return kEnded;
-        if (!m_eval.Evaluate(*value, false)) {
+        int32_t number;
+        if (m_eval.TryPreparedInt(kPunRParen, number)) {
+            value->SetInt(number);
+        } else if (!m_eval.Evaluate(*value, false)) {
             ReportError("error while returning a value!");
             return kEnded;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zrt/expression.h"
+#include "zrt/pool.h"
 #include "zrt/system_function.h"
 #include "zrt/token_stream.h"
 #include "zrt/variable.h"
@@ -42,6 +43,8 @@ class CExecutable : public CVariableScope
     // Nesting of callees and threads beyond this is a script error, not a
     // stack overflow.
     static constexpr int kMaxDepth = 200;
+
+    ZRT_POOLED_CLASS(CExecutable)
 
     CExecutable();
     ~CExecutable() override;
@@ -104,19 +107,28 @@ class CExecutable : public CVariableScope
     Result Event();
     Result Wait();
     bool EmptyCallerRetval();
+    CVariable* CallerRetval();
     CVariable* Params();
 
     CVariableMap* m_scope;
     CExecutable* m_parent = nullptr;
     CVariableMap m_locals;
     CTokenStream m_stream;
-    std::vector<std::string> m_declared;
-    std::vector<int> m_states;
+    std::vector<std::string, zrt::PoolAllocator<std::string>> m_declared;
+    std::vector<int, zrt::PoolAllocator<int>> m_states;
     CExpression m_eval;
     std::list<std::unique_ptr<CExecutable>> m_threads;
-    std::vector<std::string> m_paramNames;
+    std::vector<std::string, zrt::PoolAllocator<std::string>> m_paramNames;
     std::unique_ptr<CExecutable> m_child;
     CExecutable* m_caller = nullptr;
+    // The body a step starts from (a process, a thread or a text) and, kept
+    // there, the deepest callee of its chain and how many bodies of the chain
+    // have threads. A body with a callee neither sleeps nor starts threads
+    // (only the deepest one runs statements), so while no body of the chain
+    // has threads a step goes straight to the deepest callee.
+    CExecutable* m_root = this;
+    CExecutable* m_leaf = this;
+    int m_threadBodies = 0;
     std::unique_ptr<CEventWaiter> m_waiter;
     std::unique_ptr<CCompletionCallback> m_callback;
     int m_wake = 0;
@@ -124,10 +136,12 @@ class CExecutable : public CVariableScope
     bool m_sharedPrefix = false;
     int m_depth = 0;
     CVariable* m_params = nullptr;
+    // The body's own "retval" (a local that lives as long as the body).
+    CVariable* m_retval = nullptr;
     uint64_t m_serial;
     int m_sharedLocals = 0; // locals declared shared
-    std::list<CExecutable*>::iterator m_liveEntry;
+    std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
 };
 
 // Every body in existence, in order of creation (event delivery walks it).
-std::list<CExecutable*>& LiveProcesses();
+std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses();

@@ -1,13 +1,17 @@
 #include "zrt/expression.h"
 
+#include "zrt/array_value.h"
 #include "zrt/engine.h"
 #include "zrt/executable.h"
+#include "zrt/numeric.h"
+#include "zrt/prepared.h"
 #include "zrt/ref_value.h"
 #include "zrt/system_function.h"
 #include "zrt/token_stream.h"
 #include "zrt/vocabulary.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -22,61 +26,14 @@ bool IsOp(const CToken& t, int code)
     return t.type == kTokOperator && t.Code() == code;
 }
 
-// The precedence level (3 loosest .. 10 tightest) of a binary operator
-// token, 0 for any other token.
 int BinaryLevel(const CToken& t)
 {
-    if (t.type != kTokOperator)
-        return 0;
-    switch (t.Code()) {
-    case kOpOrOr:
-        return 3;
-    case kOpAndAnd:
-        return 4;
-    case kOpAmp:
-    case kOpXor:
-    case kOpOr:
-        return 5;
-    case kOpEq:
-    case kOpNe:
-        return 6;
-    case kOpLess:
-    case kOpGreater:
-    case kOpLe:
-    case kOpGe:
-        return 7;
-    case kOpShl:
-    case kOpShr:
-        return 8;
-    case kOpPlus:
-    case kOpMinus:
-        return 9;
-    case kOpStar:
-    case kOpSlash:
-    case kOpPercent:
-        return 10;
-    default:
-        return 0;
-    }
+    return BinaryOperatorLevel(t);
 }
 
 bool IsAssignment(int code)
 {
-    switch (code) {
-    case kOpAssign:
-    case kOpAddAssign:
-    case kOpSubAssign:
-    case kOpMulAssign:
-    case kOpDivAssign:
-    case kOpModAssign:
-    case kOpAndAssign:
-    case kOpXorAssign:
-    case kOpOrAssign:
-    case kOpRetype:
-        return true;
-    default:
-        return false;
-    }
+    return IsAssignmentOperator(code);
 }
 
 // A literal or computed value goes into the result's own storage, never
@@ -340,18 +297,10 @@ bool CExpression::Primary(CVariable& r)
     CToken& t = m_stream.Cur();
     switch (t.type) {
     case kTokIdent: {
-        CVariable* v;
-        if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration) {
-            v = t.cacheVar;
-        } else {
-            v = m_body.FindVariable(t.text, false);
-            if (!v)
-                return ReportError("unknown variable: %s", t.text.c_str());
-            t.cacheBody = m_body.Serial();
-            t.cacheGeneration = g_variableGeneration;
-            t.cacheVar = v;
-        }
-        if (!v->Own()->UnaryOp(kOpAmp, r))
+        CVariable* v = Lookup(t);
+        if (!v)
+            return ReportError("unknown variable: %s", t.text.c_str());
+        if (!TakeReference(*v, r))
             return false;
         m_stream.Next();
         return true;
@@ -434,7 +383,7 @@ bool CExpression::Primary(CVariable& r)
 
 bool CExpression::CallSystemFunction(CVariable& r)
 {
-    CSystemFunction* fn = CZrtEngine::Instance().FindSystemFunction(m_stream.Cur().text);
+    CSystemFunction* fn = HostFunction(m_stream.Cur());
     if (!fn)
         return ReportError("invalid system function name!");
     if (!IsPunct(m_stream.Next(), kPunLParen))
@@ -482,4 +431,365 @@ bool CExpression::TypeofNameof(CVariable& r, bool isTypeof)
     }
     m_stream.Next();
     return true;
+}
+
+// ---- prepared forms ----
+
+CVariable* CExpression::Lookup(CToken& t)
+{
+    if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
+        return t.cacheVar;
+    return LookupSlow(t);
+}
+
+CVariable* CExpression::LookupSlow(CToken& t)
+{
+    CVariable* v = m_body.FindVariable(t.text, false);
+    if (!v)
+        return nullptr;
+    t.cacheBody = m_body.Serial();
+    t.cacheGeneration = g_variableGeneration;
+    t.cacheVar = v;
+    return v;
+}
+
+CSystemFunction* CExpression::HostFunction(CToken& t)
+{
+    if (t.cacheFn && t.cacheFnGeneration == g_hostTableGeneration) {
+        t.cacheFn->CountCall();
+        return t.cacheFn;
+    }
+    CSystemFunction* fn = CZrtEngine::Instance().FindSystemFunction(t.text);
+    if (fn) {
+        t.cacheFn = fn;
+        t.cacheFnGeneration = g_hostTableGeneration;
+    }
+    return fn;
+}
+
+namespace
+{
+
+// The integer value a name reads as, when it holds one itself or through
+// one plain reference; false for anything else.
+[[gnu::always_inline]] inline CIntValue* IntOf(CVariable* v)
+{
+    CValue* val = v->Own();
+    if (val->Code() == kTypeRef) {
+        auto* r = static_cast<CRefValue*>(val);
+        CVariable* t = r->Target();
+        if (r->IsExplicit() || !t)
+            return nullptr;
+        val = t->Own();
+    }
+    return val->Code() == kTypeInt ? static_cast<CIntValue*>(val) : nullptr;
+}
+
+// The array a name holds itself or through one plain reference.
+CArrayValue* ArrayOf(CVariable* v)
+{
+    CValue* val = v->Own();
+    if (val->Code() == kTypeRef) {
+        auto* r = static_cast<CRefValue*>(val);
+        CVariable* t = r->Target();
+        if (r->IsExplicit() || !t)
+            return nullptr;
+        val = t->Own();
+    }
+    return val->Code() == kTypeArray ? static_cast<CArrayValue*>(val) : nullptr;
+}
+
+// An integer operator as the int value applies it; false for a division by
+// zero (which the walk reports) or an operator this form does not know.
+[[gnu::always_inline]] inline bool IntBinary(int op, int32_t a, int32_t b, int32_t& r)
+{
+    switch (op) {
+    case kOpPlus:
+    case kOpAddAssign:
+        r = zrt::WrapAdd(a, b);
+        return true;
+    case kOpMinus:
+    case kOpSubAssign:
+        r = zrt::WrapSub(a, b);
+        return true;
+    case kOpStar:
+    case kOpMulAssign:
+        r = zrt::WrapMul(a, b);
+        return true;
+    case kOpSlash:
+    case kOpDivAssign:
+        if (b == 0)
+            return false;
+        r = zrt::WrapDiv(a, b);
+        return true;
+    case kOpPercent:
+    case kOpModAssign:
+        if (b == 0)
+            return false;
+        r = zrt::WrapMod(a, b);
+        return true;
+    case kOpShl:
+        r = zrt::ShiftLeft(a, b);
+        return true;
+    case kOpShr:
+        r = zrt::ShiftRight(a, b);
+        return true;
+    case kOpAmp:
+    case kOpAndAssign:
+        r = a & b;
+        return true;
+    case kOpXor:
+    case kOpXorAssign:
+        r = a ^ b;
+        return true;
+    case kOpOr:
+    case kOpOrAssign:
+        r = a | b;
+        return true;
+    case kOpEq:
+        r = a == b;
+        return true;
+    case kOpNe:
+        r = a != b;
+        return true;
+    case kOpLess:
+        r = a < b;
+        return true;
+    case kOpGreater:
+        r = a > b;
+        return true;
+    case kOpLe:
+        r = a <= b;
+        return true;
+    case kOpGe:
+        r = a >= b;
+        return true;
+    case kOpAndAnd:
+        r = (a != 0 && b != 0);
+        return true;
+    case kOpOrOr:
+        r = (a != 0 || b != 0);
+        return true;
+    case kOpAssign:
+        r = b;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Room the walk would need in the pool of temporaries for the longest
+// prepared expression; with less, the walk runs and reports the overflow.
+constexpr size_t kPreparedTemps = 2 * 48 + 8;
+
+void SetLiteral(CVariable& v, const CToken& t)
+{
+    Fresh(v);
+    switch (t.type) {
+    case kTokInt:
+        v.SetInt(static_cast<int32_t>(t.value.i));
+        break;
+    case kTokFloat:
+        v.SetFloat(t.value.d);
+        break;
+    default:
+        v.SetString(t.text);
+        break;
+    }
+}
+
+} // namespace
+
+CPrepared* CExpression::PreparedAt(int terminator)
+{
+    CTokenList* list = m_stream.List();
+    if (!list->IsPreparable() || m_depth != 0)
+        return nullptr;
+    if (CTempPool::Instance().Top() + kPreparedTemps > CTempPool::kSize)
+        return nullptr;
+    CToken& t = m_stream.Cur();
+    if (t.preparedState == 0) {
+        std::unique_ptr<CPrepared> p(CPrepared::Make(*list, m_stream.Cursor(), terminator));
+        if (p)
+            list->Keep(p.get());
+        t.prepared = p.release();
+        t.preparedState = t.prepared ? 1 : 2;
+    }
+    if (t.preparedState != 1 || t.prepared->terminator != terminator)
+        return nullptr;
+    return t.prepared;
+}
+
+bool CExpression::RunInt(CPrepared& p, int32_t& value)
+{
+    int32_t stack[CPrepared::kMaxStack];
+    int sp = 0;
+    for (const CPrepared::Op& op : p.code) {
+        switch (op.kind) {
+        case CPrepared::kPushInt:
+            stack[sp++] = op.value;
+            break;
+        case CPrepared::kPushName: {
+            CVariable* v = Lookup(*op.token);
+            CIntValue* iv = v ? IntOf(v) : nullptr;
+            if (!iv)
+                return false;
+            stack[sp++] = iv->m_value;
+            break;
+        }
+        case CPrepared::kPushElement: {
+            CVariable* v = Lookup(*op.token);
+            CArrayValue* arr = v ? ArrayOf(v) : nullptr;
+            if (!arr || op.value < 0 || static_cast<size_t>(op.value) >= arr->GetElements().size())
+                return false;
+            CIntValue* iv = IntOf(arr->GetElements()[static_cast<size_t>(op.value)].get());
+            if (!iv)
+                return false;
+            stack[sp++] = iv->m_value;
+            break;
+        }
+        case CPrepared::kBinary: {
+            --sp;
+            if (!IntBinary(op.code, stack[sp - 1], stack[sp], stack[sp - 1]))
+                return false;
+            break;
+        }
+        case CPrepared::kUnary: {
+            int32_t& a = stack[sp - 1];
+            a = op.code == kOpMinus ? zrt::WrapNeg(a) : op.code == kOpTilde ? ~a : (a == 0);
+            break;
+        }
+        }
+    }
+    value = stack[0];
+    if (p.target) {
+        CVariable* v = Lookup(*p.target);
+        CIntValue* iv = v ? IntOf(v) : nullptr;
+        int32_t r;
+        if (!iv || !IntBinary(p.assignOp, iv->m_value, value, r))
+            return false;
+        iv->m_value = r;
+        value = r;
+    }
+    m_stream.SetCursor(p.end);
+    return true;
+}
+
+// The walk's own steps for "name op= operand", without reading the tokens.
+bool CExpression::RunSimple(CPrepared& p, CVariable& r, bool& ok)
+{
+    CVariable* target = Lookup(*p.target);
+    CVariable* operand = p.operand->type == kTokIdent ? Lookup(*p.operand) : nullptr;
+    if (!target || (p.operand->type == kTokIdent && !operand))
+        return false;
+    if (!TakeReference(*target, r)) {
+        m_stream.SetCursor(p.targetIt);
+        ok = false;
+        return true;
+    }
+    m_stream.SetCursor(p.end);
+    CArgRef result;
+    CArgRef right;
+    if (operand) {
+        if (!TakeReference(*operand, *right)) {
+            ok = false;
+            return true;
+        }
+    } else {
+        SetLiteral(*right, *p.operand);
+    }
+    ok = r.BinaryOp(p.assignOp, *right, *result);
+    if (ok)
+        r = *result;
+    return true;
+}
+
+// The walk's own steps for "[name =] host(operands)".
+bool CExpression::RunHost(CPrepared& p, CVariable& r, bool& ok)
+{
+    CVariable* target = p.target ? Lookup(*p.target) : nullptr;
+    if (p.target && !target)
+        return false;
+    CVariable* names[8];
+    for (size_t i = 0; i < p.args.size(); ++i) {
+        names[i] = p.args[i]->type == kTokIdent ? Lookup(*p.args[i]) : nullptr;
+        if (p.args[i]->type == kTokIdent && !names[i])
+            return false;
+    }
+    CToken& fnToken = *p.function;
+    const bool cached = fnToken.cacheFn && fnToken.cacheFnGeneration == g_hostTableGeneration;
+    if (!cached)
+        return false; // the walk finds (and caches) the function
+    if (target && !TakeReference(*target, r)) {
+        m_stream.SetCursor(p.targetIt);
+        ok = false;
+        return true;
+    }
+    std::optional<CArgRef> result;
+    std::optional<CArgRef> right;
+    if (target) {
+        result.emplace();
+        right.emplace();
+    }
+    CVariable& callResult = target ? **right : r;
+    CSystemFunction* fn = HostFunction(fnToken);
+    {
+        ArgVector args;
+        for (size_t i = 0; i < p.args.size(); ++i) {
+            args->emplace_back();
+            CVariable& a = *args->back();
+            if (names[i]) {
+                if (!TakeReference(*names[i], a)) {
+                    m_stream.SetCursor(p.closeParen);
+                    ok = false;
+                    return true;
+                }
+            } else {
+                SetLiteral(a, *p.args[i]);
+            }
+        }
+        m_stream.SetCursor(p.closeParen);
+        CZrtEngine& engine = CZrtEngine::Instance();
+        const int errorsBefore = engine.ErrorCount();
+        if (!fn->Call(*args, callResult)) {
+            m_hostFailureReported = engine.ErrorCount() != errorsBefore;
+            ok = false;
+            return true;
+        }
+    }
+    m_stream.SetCursor(p.end);
+    if (target) {
+        ok = r.BinaryOp(kOpAssign, **right, **result);
+        if (ok)
+            r = **result;
+    } else {
+        ok = true;
+    }
+    return true;
+}
+
+bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)
+{
+    CPrepared* p = PreparedAt(terminator);
+    if (!p)
+        return false;
+    m_hostFailureReported = false;
+    if (p->isInt) {
+        int32_t value;
+        if (RunInt(*p, value)) {
+            ok = true;
+            return true;
+        }
+    }
+    if (p->isSimple)
+        return RunSimple(*p, result, ok);
+    if (p->isHost)
+        return RunHost(*p, result, ok);
+    return false;
+}
+
+bool CExpression::TryPreparedInt(int terminator, int32_t& value)
+{
+    CPrepared* p = PreparedAt(terminator);
+    return p && p->isInt && RunInt(*p, value);
 }

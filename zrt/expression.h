@@ -6,6 +6,8 @@
 #include "zrt/variable.h"
 
 class CExecutable;
+class CSystemFunction;
+struct CToken;
 class CTokenStream;
 
 class CExpression
@@ -24,6 +26,19 @@ class CExpression
     // false after reporting its own message: the statement then adds none.
     bool HostFailureReported() const { return m_hostFailureReported; }
 
+    // Runs the prepared form of the expression at the cursor (one that ends
+    // at the punctuation terminator) when it has one that applies. True when
+    // it ran: ok is then what Evaluate gives, and result, the cursor and
+    // every effect are as Evaluate leaves them. False when nothing happened
+    // and Evaluate must run.
+    bool TryPrepared(CVariable& result, int terminator, bool& ok);
+    // The same for a condition: only integer forms, whose value it gives.
+    bool TryPreparedInt(int terminator, int32_t& value);
+
+    // The variable a name token stands for in this body, through the
+    // token's lookup cache; null when there is none (nothing reported).
+    CVariable* Lookup(CToken& t);
+
   private:
     bool List(CVariable& r);
     bool Assignment(CVariable& r);
@@ -35,6 +50,12 @@ class CExpression
     bool Primary(CVariable& r);
     bool CallSystemFunction(CVariable& r);
     bool TypeofNameof(CVariable& r, bool isTypeof);
+    class CPrepared* PreparedAt(int terminator);
+    bool RunInt(CPrepared& p, int32_t& value);
+    bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
+    bool RunHost(CPrepared& p, CVariable& result, bool& ok);
+    CSystemFunction* HostFunction(CToken& t);
+    CVariable* LookupSlow(CToken& t);
 
     CExecutable& m_body;
     CTokenStream& m_stream;

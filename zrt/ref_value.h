@@ -5,6 +5,7 @@
 #pragma once
 
 #include "zrt/value.h"
+#include "zrt/variable.h"
 
 #include <vector>
 
@@ -73,3 +74,16 @@ class CRefRegistry
     static void ForgetTarget(CVariable* var);
     static size_t Count();
 };
+
+// What "&" gives for a variable, as its value's UnaryOp(kOpAmp) gives it;
+// a named variable holding a plain value (the common case: a name passed to
+// a host function or on either side of "op=") gets its reference directly.
+inline bool TakeReference(CVariable& v, CVariable& result)
+{
+    CValue* own = v.Own();
+    if (own->IsRef() || v.Name().empty())
+        return own->UnaryOp(kOpAmp, result);
+    result.Clear();
+    result.Emplace<CRefValue>()->SetTargetDirect(&v);
+    return true;
+}

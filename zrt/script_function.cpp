@@ -56,6 +56,7 @@ CTokenList* CScriptFunction::GetTokens()
             if (!m_hasMacros) {
                 m_shared->Tokens() = m_cache;
                 m_shared->Freeze();
+                m_shared->SetPreparable();
             }
         }
     }

@@ -125,7 +125,9 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
     CArgRef value;
     if (!value.Valid())
         return kEnded;
-    const bool ok = m_eval.Evaluate(*value, true);
+    bool ok;
+    if (!m_eval.TryPrepared(*value, kPunSemicolon, ok))
+        ok = m_eval.Evaluate(*value, true);
     // A host function that failed with its own message has said what went
     // wrong; only a silent failure gets the statement's message.
     if (!ok && m_eval.HostFailureReported())
@@ -139,18 +141,17 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
 
 CExecutable::Result CExecutable::Declaration(int code)
 {
-    const char* keyword = CodeToText(code);
     for (;;) {
         CToken& name = m_stream.Next();
         if (name.type != kTokIdent) {
-            ReportError("awaiting a name after %s!", keyword);
+            ReportError("awaiting a name after %s!", CodeToText(code));
             return kEnded;
         }
         if (m_locals.Find(name.text)) {
             ReportError("variable \"%s\" already exists!", name.text.c_str());
             return kEnded;
         }
-        CVariable* v = m_locals.Create(name.text);
+        CVariable* v = m_locals.CreateAbsent(name.text);
         switch (code) {
         case kKwInt:
             v->SetInt(0);
@@ -178,7 +179,14 @@ CExecutable::Result CExecutable::Declaration(int code)
         if (code != kKwVoid && IsOp(*t, kOpAssign)) {
             m_stream.Next();
             CArgRef init;
-            if (!init.Valid() || !m_eval.Evaluate(*init, false))
+            if (!init.Valid())
+                return kEnded;
+            // An int takes an integer value as it is (other types would
+            // report a conversion with the name the value came from).
+            int32_t value;
+            if (code == kKwInt && m_eval.TryPreparedInt(kPunSemicolon, value))
+                init->SetInt(value);
+            else if (!m_eval.Evaluate(*init, false))
                 return kEnded;
             CArgRef result;
             if (!v->Own()->BinaryOp(kOpAssign, *init, *result))
@@ -231,6 +239,12 @@ bool CExecutable::ParenCondition(const char* keyword, bool& truth)
 {
     if (!OpenParen(keyword))
         return false;
+    int32_t value;
+    if (m_eval.TryPreparedInt(kPunRParen, value)) {
+        truth = value != 0;
+        m_stream.Next();
+        return true;
+    }
     {
         CArgRef cond;
         if (!cond.Valid() || !m_eval.Evaluate(*cond, true))
@@ -342,7 +356,19 @@ CExecutable::Result CExecutable::ClosingBrace()
         m_stream.Next();
         m_states.pop_back();
         return kPositioned;
-    case kWhileBody:
+    case kWhileBody: {
+        // Both jumps resolved: straight back to the loop's head.
+        const CToken& close = m_stream.Cur();
+        const CTokenList* list = m_stream.List();
+        if (list->IsFrozen() && close.jumpList == list && close.jumpBrace != list->Tokens().end()) {
+            const CToken& open = *close.jumpBrace;
+            if (open.jumpList == list && open.jumpUpCode == kKwWhile) {
+                m_stream.SetCursor(open.jumpUp);
+                m_states.pop_back();
+                return kPositioned;
+            }
+        }
+    }
         if (!SearchBlockEndUp(true) || !SearchUp(kKwWhile, kTokKeyword))
             return kEnded;
         if (m_states.empty() || m_states.back() != kWhileBody) {

@@ -1,6 +1,7 @@
 #include "zrt/token_list.h"
 
 #include "zrt/engine.h"
+#include "zrt/prepared.h"
 #include "zrt/vocabulary.h"
 
 CTokenList::~CTokenList()
@@ -8,6 +9,8 @@ CTokenList::~CTokenList()
     // A guard: the release rule never destroys a list that is still held.
     if (m_refs != 0)
         ReportError("fatal: destructing object with non-zero ref count!!!");
+    for (CPrepared* p : m_prepared)
+        delete p;
 }
 
 void CTokenList::Release()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 struct CToken {
     int type = 0;
@@ -28,6 +29,18 @@ struct CToken {
     std::list<CToken>::iterator jumpBrace;
     int jumpUpCode = 0;
     std::list<CToken>::iterator jumpUp;
+    // The prepared form of the expression that starts here, in lists of
+    // script functions that never change (owned by the list); state 0 not
+    // tried yet, 1 prepared, 2 the expression has no prepared form.
+    class CPrepared* prepared = nullptr;
+    int preparedState = 0;
+    // Host-function lookup cache of a host-function name: valid while the
+    // host-function table generation is the one it was filled for.
+    uint64_t cacheFnGeneration = 0;
+    class CSystemFunction* cacheFn = nullptr;
+    // Script-function lookup cache of a called name, by the same rule.
+    uint64_t cacheScriptGeneration = 0;
+    class CScriptFunction* cacheScript = nullptr;
 
     int Code() const { return static_cast<int>(value.i); }
     void SetInt(int32_t v) { value.i = v; }
@@ -57,11 +70,19 @@ class CTokenList
     // while bodies run it and positions found by searching stay valid.
     bool IsFrozen() const { return m_frozen; }
     void Freeze();
+    // True for the shared list of a script function: frozen, and run often
+    // enough that preparing its expressions pays.
+    bool IsPreparable() const { return m_frozen && m_preparable; }
+    void SetPreparable() { m_preparable = true; }
+    // Takes ownership of a prepared form made for one of the tokens.
+    void Keep(CPrepared* p) { m_prepared.push_back(p); }
 
   private:
     std::list<CToken> m_tokens;
     int m_refs = 1;
     bool m_frozen = false;
+    bool m_preparable = false;
+    std::vector<CPrepared*> m_prepared;
 };
 
 // Where the tokenizer puts tokens: before a position of a list, so that

@@ -374,8 +374,13 @@ bool CStringValue::BinaryOp(int op, CVariable& right, CVariable& result)
         return true;
     }
     case kOpPlus: {
-        std::string r = m_value;
-        r += right.GetValue().AsString();
+        const std::string& s = right.GetValue().AsString();
+        if (m_value.size() + s.size() > kMaxLength)
+            return ReportError("string result too long!");
+        std::string r;
+        r.reserve(m_value.size() + s.size());
+        r += m_value;
+        r += s;
         result.SetString(std::move(r));
         return true;
     }
@@ -413,10 +418,13 @@ bool CStringValue::BinaryOp(int op, CVariable& right, CVariable& result)
     case kOpAssign:
     case kOpAddAssign: {
         const std::string& s = right.GetValue().AsString();
-        if (op == kOpAssign)
+        if (op == kOpAssign) {
             m_value = s;
-        else
+        } else {
+            if (m_value.size() + s.size() > kMaxLength)
+                return ReportError("string result too long!");
             m_value += s;
+        }
         AssignmentResult(*m_holder, result);
         return true;
     }

@@ -80,6 +80,12 @@ class CFloatValue final : public CValue
 class CStringValue final : public CValue
 {
   public:
+    // "+" and "+=" refuse a result longer than this (as strset does), so that
+    // a text that doubles in a loop reports an error instead of exhausting
+    // memory.
+    static constexpr size_t kMaxLength = size_t{1} << 24;
+
+  public:
     explicit CStringValue(CVariable* holder) : CValue(kTypeString, holder) {}
     CStringValue(CVariable* holder, std::string v)
         : CValue(kTypeString, holder), m_value(std::move(v))

@@ -4,6 +4,9 @@
 #include "zrt/engine.h"
 #include "zrt/ref_value.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace
 {
 
@@ -254,4 +257,82 @@ bool CVariable::BinaryOp(int op, CVariable& right, CVariable& result)
         return m_value->BinaryOp(kOpAssign, right, result);
     }
     return m_value->BinaryOp(op, right, result);
+}
+
+// ---- CVariableMap ----
+
+CVariableMap::~CVariableMap()
+{
+    ++g_variableGeneration;
+    Clear();
+}
+
+CVariable* CVariableMap::CreateAbsent(const std::string& name)
+{
+    auto owned = std::make_unique<CVariable>(name);
+    CVariable* v = owned.get();
+    if (!m_tree && m_small.size() < kSmall) {
+        if (m_small.capacity() == 0)
+            m_small.reserve(8);
+        m_small.push_back({name, v});
+    } else {
+        if (!m_tree) {
+            auto tree = std::make_unique<Tree>();
+            for (const Entry& e : m_small)
+                tree->emplace(e.name, e.var);
+            m_tree = std::move(tree);
+            m_small.clear();
+        }
+        m_tree->emplace(name, v);
+    }
+    owned.release();
+    ++g_variableGeneration;
+    return v;
+}
+
+bool CVariableMap::Remove(const std::string& name)
+{
+    ++g_variableGeneration;
+    CVariable* gone = nullptr;
+    if (!m_tree) {
+        for (auto it = m_small.begin(); it != m_small.end(); ++it) {
+            if (it->name == name) {
+                gone = it->var;
+                m_small.erase(it);
+                break;
+            }
+        }
+    } else if (auto it = m_tree->find(name); it != m_tree->end()) {
+        gone = it->second;
+        m_tree->erase(it);
+    }
+    // Destroyed after it left the map, as an erased tree node is.
+    delete gone;
+    return gone != nullptr;
+}
+
+void CVariableMap::Clear()
+{
+    ++g_variableGeneration;
+    if (m_tree) {
+        // Taken out first: destroying a variable may look names up.
+        std::unique_ptr<Tree> tree = std::move(m_tree);
+        for (auto it = tree->rbegin(); it != tree->rend(); ++it)
+            delete it->second;
+        return;
+    }
+    std::vector<Entry, zrt::PoolAllocator<Entry>> small;
+    small.swap(m_small);
+    // At most kSmall entries: an insertion sort of pointers, largest name
+    // first, moves no names.
+    const Entry* order[kSmall];
+    size_t n = 0;
+    for (const Entry& e : small) {
+        size_t j = n++;
+        for (; j > 0 && order[j - 1]->name < e.name; --j)
+            order[j] = order[j - 1];
+        order[j] = &e;
+    }
+    for (size_t i = 0; i < n; ++i)
+        delete order[i]->var;
 }

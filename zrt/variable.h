@@ -4,14 +4,17 @@
 // or by pointer, never in a growing array).
 #pragma once
 
+#include "zrt/pool.h"
 #include "zrt/value.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 class CArrayValue;
 
@@ -20,6 +23,8 @@ class CVariable
   public:
     // Room for the largest value class (the array).
     static constexpr size_t kStorageSize = 184;
+
+    ZRT_POOLED_CLASS(CVariable)
 
     CVariable();
     explicit CVariable(std::string name);
@@ -74,9 +79,16 @@ class CVariable
         static_assert(sizeof(T) <= kStorageSize, "value class too large for a variable");
         static_assert(alignof(T) <= alignof(std::max_align_t));
         DestroyValue();
-        T* v = new (m_storage) T(this, std::forward<Args>(args)...);
-        m_value = v;
-        return v;
+        try {
+            T* v = new (m_storage) T(this, std::forward<Args>(args)...);
+            m_value = v;
+            return v;
+        } catch (...) {
+            // A value that could not be made (its text found no memory)
+            // leaves the variable void, never holding a destroyed value.
+            m_value = new (m_storage) CVoidValue(this);
+            throw;
+        }
     }
 
   private:
@@ -93,19 +105,33 @@ class CVariable
 // cached name lookups know they may be stale.
 extern uint64_t g_variableGeneration;
 
-// Ordered map from name to variable; nodes never move.
+// Map from name to variable; variables never move. A few variables (the
+// locals of a call) are kept in a small list searched in order; past that
+// the map switches to an ordered tree. Clearing or destroying the map
+// destroys the variables in descending order of their names.
 class CVariableMap
 {
   public:
     CVariableMap() = default;
     CVariableMap(const CVariableMap&) = delete;
     CVariableMap& operator=(const CVariableMap&) = delete;
-    ~CVariableMap() { ++g_variableGeneration; }
+    ~CVariableMap();
 
     CVariable* Find(const std::string& name)
     {
-        auto it = m_map.find(name);
-        return it == m_map.end() ? nullptr : &it->second;
+        if (!m_tree) {
+            // Locals are short names, often of the same length: the first
+            // character settles most comparisons without a call.
+            const size_t n = name.size();
+            const char first = n != 0 ? name[0] : '\0';
+            for (const Entry& e : m_small)
+                if (e.name.size() == n && (n == 0 || e.name[0] == first) &&
+                    std::char_traits<char>::compare(e.name.data(), name.data(), n) == 0)
+                    return e.var;
+            return nullptr;
+        }
+        auto it = m_tree->find(name);
+        return it == m_tree->end() ? nullptr : it->second;
     }
     // Creates a void variable of that name unless one exists; true.
     bool Add(const std::string& name)
@@ -116,23 +142,24 @@ class CVariableMap
     // The variable of that name, created void when missing.
     CVariable* Create(const std::string& name)
     {
-        auto [it, added] = m_map.try_emplace(name, name);
-        if (added)
-            ++g_variableGeneration;
-        return &it->second;
+        if (CVariable* v = Find(name))
+            return v;
+        return CreateAbsent(name);
     }
-    bool Remove(const std::string& name)
-    {
-        ++g_variableGeneration;
-        return m_map.erase(name) != 0;
-    }
-    void Clear()
-    {
-        ++g_variableGeneration;
-        m_map.clear();
-    }
-    size_t Size() const { return m_map.size(); }
+    // Create for a name the caller has just found missing.
+    CVariable* CreateAbsent(const std::string& name);
+    bool Remove(const std::string& name);
+    void Clear();
+    size_t Size() const { return m_tree ? m_tree->size() : m_small.size(); }
 
   private:
-    std::map<std::string, CVariable, std::less<>> m_map;
+    static constexpr size_t kSmall = 16;
+    struct Entry {
+        std::string name;
+        CVariable* var;
+    };
+    using Tree = std::map<std::string, CVariable*, std::less<>,
+                          zrt::PoolAllocator<std::pair<const std::string, CVariable*>>>;
+    std::vector<Entry, zrt::PoolAllocator<Entry>> m_small;
+    std::unique_ptr<Tree> m_tree;
 };

@@ -10,13 +10,37 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <time.h>
 #include <vector>
+
+// Heap allocations of the whole program, so that each workload can show how
+// many its statements make once it runs in steady state.
+namespace
+{
+std::atomic<uint64_t> g_allocations{0};
+}
+void* operator new(size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n != 0 ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
@@ -108,14 +132,19 @@ void RunZrt(benchmark::State& state, const Workload& w)
     double ns = 0;
     uint64_t statements = 0;
     uint64_t runs = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         const uint64_t before = e.StatementCount();
+        const uint64_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
         const double t0 = CpuNs();
         e.PostCall("main", nullptr, {});
         do {
             e.Run(false, 0);
         } while (e.GetProcessCount() > 0);
         ns += CpuNs() - t0;
+        // The first run fills the caches of tokens and blocks.
+        if (runs != 0)
+            allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
         statements += e.StatementCount() - before;
         ++runs;
     }
@@ -124,6 +153,11 @@ void RunZrt(benchmark::State& state, const Workload& w)
     r.nsPerStatement = ns / static_cast<double>(statements);
     state.counters["ns/stmt"] = r.nsPerStatement;
     state.counters["ns/op"] = r.nsPerOp;
+    // Per statement after the first run (a posted call itself allocates).
+    state.counters["allocs/stmt"] = runs > 1
+                                        ? static_cast<double>(allocations) /
+                                              (static_cast<double>(statements) * (runs - 1) / runs)
+                                        : 0.0;
     CZrtEngine::DestroyInstance();
 }
 

@@ -17,7 +17,7 @@ source "$here/e2e_common.sh"
 # Two pictures of plain colours, so the screenshot can be checked exactly.
 e2e_make_data "$data" 'rgb(40,120,200)' 'rgb(230,160,40)'
 
-# "start" keeps loading for a few seconds: its script's main sleeps, and the
+# "start" keeps loading for several seconds: its script's main sleeps, and the
 # declaration waits until main has run.
 cat > "$data/start" <<'DECL'
 zrt_entry slow_start.zrt
@@ -25,7 +25,7 @@ DECL
 cat > "$data/slow_start.zrt" <<'ZRT'
 function main
 {
-    sleep 4000;
+    sleep 8000;
 }
 function Logos_Run
 {

@@ -27,11 +27,16 @@ pixel() {
 cd "$data"
 e2e_start "$binary"
 
-# The loading screen: "start" sleeps 4 s, so it stays up meanwhile.
+# The loading screen: "start" sleeps 8 s, so it stays up meanwhile.
+# A loaded machine (sanitizer builds beside other tests) may take a while to
+# show the first loading frame, so the screen is looked at until it shows.
 wait_log "+ Engine init OK" 60
-sleep 1.5
-import -window root "$work/loading.png"
-bg=$(pixel "$work/loading.png" 100 100)
+for _ in $(seq 1 40); do
+    sleep 0.5
+    import -window root "$work/loading.png"
+    bg=$(pixel "$work/loading.png" 100 100)
+    [ "$bg" = "40,120,200" ] && break
+done
 [ "$bg" = "40,120,200" ] || fail "loading screen background at (100,100) is $bg"
 # No load total was set, so nothing of the bar shows.
 bar=$(pixel "$work/loading.png" 300 350)

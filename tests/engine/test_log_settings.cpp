@@ -161,6 +161,30 @@ TEST(Settings, SaveWritesInitAndKeepsTheRest)
     EXPECT_FALSE(IsTrueText("true "));
 }
 
+// A data folder the program cannot write to: the log and the settings say
+// so on stderr, each once however often they try.
+TEST(LogSettings, UnwritableFilesAreReportedOnceOnStderr)
+{
+    TempFolder folder;
+    const std::string missing = folder.path + "/no such folder";
+    testing::internal::CaptureStderr();
+    CLog log;
+    EXPECT_FALSE(log.Open(missing + "/log.txt"));
+    EXPECT_FALSE(log.Open(missing + "/log.txt"));
+    CSettings& settings = CSettings::Instance();
+    settings.Save(missing + "/game.ini");
+    settings.Save(missing + "/game.ini");
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Cannot write the log file " + missing + "/log.txt"), 1u) << said;
+    EXPECT_EQ(count("Cannot write the settings file " + missing + "/game.ini"), 1u) << said;
+}
+
 } // namespace
 
 namespace

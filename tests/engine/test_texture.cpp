@@ -198,6 +198,13 @@ TEST_F(TextureTest, AnimationStateMachine)
          "anim4",
          [](CTexture& t) { t.SetLoops(4); },
          {{1001, 0, false}, {1401, 0, true}, {2001, 0, true}}},
+        {"a stop frame above the frame count never matches: it plays on",
+         "anim4",
+         [](CTexture& t) { t.SetLoops(6); },
+         {{1001, 0, false},
+          {1401, 0, false},
+          {1601, 2, false},
+          {1601 + 400.0 * 100000 + 100, 3, false}}},
         {"a sequence to frame 2",
          "anim4",
          [](CTexture& t) { t.SetSequence(2); },
@@ -279,10 +286,12 @@ TEST_F(TextureTest, DrawnWhereCentreScaleAndRotationPutIt)
     CTexture::OnDefTex("name place file place.ppm");
     CTexture::OnDefTex("name place_tl center 0 0 file place.ppm");
     CTexture::OnDefTex("name place_tint argb 255 128 255 255 file place.ppm");
+    CTexture::OnDefTex("name place_full argb 255 255 255 255 file place.ppm");
     CTexture* t = Engine().FindTexture("place");
+    CTexture* full = Engine().FindTexture("place_full");
     CTexture* tl = Engine().FindTexture("place_tl");
     CTexture* tint = Engine().FindTexture("place_tint");
-    ASSERT_TRUE(t && tl && tint);
+    ASSERT_TRUE(t && tl && tint && full);
 
     const platform::Vec2 twice{2.0f, 2.0f};
     const platform::Rect right{4, 0, 8, 4};
@@ -297,7 +306,14 @@ TEST_F(TextureTest, DrawnWhereCentreScaleAndRotationPutIt)
     tint->Draw(500, 100, 0.0f, nullptr, 0xFF808080u, nullptr, true);  // raw
     t->Draw(600, 100, 0.0f, nullptr, 0xFFFFFFFFu, &right, false);     // centred rectangle
     tl->Draw(650, 100, 0.0f, nullptr, 0xFFFFFFFFu, &right, false);    // rectangle by its corner
+    full->Draw(700, 100, 0.0f, nullptr, 0xFFFFFFFEu, nullptr, false); // 255 times 255
     EndFrame();
+    // Exact: trunc(255/256 x 255) is 254 in every channel, alpha too, one
+    // step below a plain product, which a tolerance would hide. The red
+    // texel blended at alpha 254 over the background's 0x20 gives
+    // 254 x 254/255 + 32 x 1/255 = 253.1, so 0xFD; a product of 255 would
+    // give 0xFF.
+    EXPECT_EQ(Pixel(696, 98) & 0xFFFFFFu, 0xFD0000u) << "255 times 255 on a red texel";
     const Probe probes[] = {
         {96, 98, R, "centred: top-left texel"},
         {103, 101, G, "centred: bottom-right texel"},

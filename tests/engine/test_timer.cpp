@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
 namespace
 {
 
@@ -45,12 +49,53 @@ TEST(Timer, NestedSuspendFreezesUntilTheLastActivate)
     EXPECT_LE(resumed, frozen + (TimerSystemTime() - beforeResume));
     EXPECT_FALSE(timer.Activate()) << "a running timer cannot be activated";
 
-    char text[64];
-    std::snprintf(text, sizeof text, "SUSPEND TIMER %p, count %i", static_cast<void*>(&timer), 2);
-    EXPECT_TRUE(log.Has(text));
-    std::snprintf(text, sizeof text, "ACTIVATE TIMER %p, count %i", static_cast<void*>(&timer), 0);
-    EXPECT_TRUE(log.Has(text));
+    char address[32];
+    std::snprintf(address, sizeof address, "%016llX",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&timer)));
+    EXPECT_TRUE(log.Has(std::string("SUSPEND TIMER ") + address + ", count 2"));
+    EXPECT_TRUE(log.Has(std::string("ACTIVATE TIMER ") + address + ", count 0"));
     EXPECT_EQ(log.Texts().size(), 5u) << "the refused activation logs nothing";
+}
+
+TEST(Timer, PointersPrintAsTheWindowsLibraryPrintsThem)
+{
+    struct Case {
+        std::uintptr_t value;
+        const char* text;
+    } const cases[] = {
+        {0, "0000000000000000"},
+        {0xABC, "0000000000000ABC"},
+        {0x55595cd70f40, "000055595CD70F40"},
+        {~std::uintptr_t{0}, "FFFFFFFFFFFFFFFF"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(FormatPointer(reinterpret_cast<const void*>(c.value)).text, c.text);
+}
+
+// Two pauses with time passing in each: both spans stay out of the clock,
+// not only the last.
+TEST(Timer, EveryPauseIsLeftOutOfTheClock)
+{
+    CTimer timer;
+    timer.Start();
+    const double before = TimerSystemTime();
+    const double start = timer.GetTime();
+    double paused = 0;
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        platform::SleepMs(5);
+        const double from = TimerSystemTime();
+        timer.Suspend();
+        platform::SleepMs(40);
+        timer.Activate();
+        paused += TimerSystemTime() - from;
+    }
+    const double ran = timer.GetTime() - start;
+    const double passed = TimerSystemTime() - before;
+    // The clock ran for what passed minus both pauses; 80 ms of pauses
+    // against a few ms of running leaves no doubt which were counted.
+    EXPECT_LE(ran, passed - paused + 2.0);
+    EXPECT_LE(ran, passed - 78.0);
+    EXPECT_GE(ran, 10.0 - 1.0);
 }
 
 TEST(Timer, ChildFollowsItsParent)

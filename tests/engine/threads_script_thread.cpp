@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace
@@ -146,6 +147,99 @@ TEST_F(ScriptThreadTest, StopWhileSuspendedEndsTheThreadAtDepthZero)
     t.Start();
     int before = g_steps.load();
     EXPECT_TRUE(WaitFor(g_steps, before + 1));
+}
+
+// A pass like the run-time's with a live process that loops with sleep: it
+// clears the break flag as it begins and then runs until a break comes (a
+// 5 s guard keeps a lost request from hanging the test). g_window holds the
+// thread between its flag test and that clearing; g_lag keeps the pass going
+// after it has seen the break, as a statement that takes a while does.
+std::atomic<int> g_window{0};
+std::atomic<int> g_lag{0};
+std::atomic<int> g_entered{0};
+std::atomic<int> g_live{0};
+
+void LiveRun()
+{
+    ++g_live;
+    ++g_entered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_window.load()));
+    g_break = false;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!g_break.load() && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_lag.load()));
+    --g_live;
+}
+
+struct ScriptThreadLiveTest : ::testing::Test {
+    void SetUp() override
+    {
+        CScriptThread::Instance().SetRunner({&LiveRun, &FakeBreak});
+        CScriptThread::Instance().Start();
+    }
+    void TearDown() override
+    {
+        CScriptThread::Instance().Stop();
+        while (CScriptThread::Instance().Depth() > 0)
+            CScriptThread::Instance().Activate();
+        CScriptThread::Instance().Activate();
+        g_window = 0;
+        g_lag = 0;
+    }
+};
+
+// Runs call on a thread of its own and answers whether it returned within
+// 2 s, and (when it did) whether a pass was in progress as it returned.
+template <typename Call> bool ReturnsSoon(Call call, bool* passRunning = nullptr)
+{
+    auto done = std::async(std::launch::async, [&] {
+        call();
+        if (passRunning)
+            *passRunning = g_live.load() != 0;
+    });
+    return done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+}
+
+TEST_F(ScriptThreadLiveTest, BreakRequestMadeBeforeThePassBeginsIsNotLost)
+{
+    CScriptThread& t = CScriptThread::Instance();
+    g_window = 50;
+    const struct {
+        const char* what;
+        bool stop;
+    } cases[] = {{"suspend", false}, {"stop", true}};
+    for (const auto& c : cases) {
+        if (!t.IsRunning())
+            t.Start();
+        int entered = g_entered.load();
+        ASSERT_TRUE(WaitFor(g_entered, entered + 1));
+        // The thread now sleeps in the window: the request lands before the
+        // pass clears the break flag.
+        bool running = true;
+        EXPECT_TRUE(ReturnsSoon([&] { c.stop ? t.Stop() : t.Suspend(); }, &running))
+            << c.what << " waited for a pass whose break request was wiped out";
+        EXPECT_FALSE(running) << c.what;
+        // The guard ends a pass that missed its break; let it run out.
+        for (int i = 0; i < 600 && g_live.load() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!c.stop)
+            t.Activate();
+    }
+}
+
+TEST_F(ScriptThreadLiveTest, SuspendReturnsOnlyAfterASlowPassHasEnded)
+{
+    CScriptThread& t = CScriptThread::Instance();
+    g_lag = 30;
+    for (int round = 0; round < 3; ++round) {
+        int entered = g_entered.load();
+        ASSERT_TRUE(WaitFor(g_entered, entered + 1));
+        bool running = true;
+        ASSERT_TRUE(ReturnsSoon([&] { t.Suspend(); }, &running));
+        EXPECT_FALSE(running) << "Suspend returned while a pass still ran";
+        t.Activate();
+    }
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 // pixels back and compare them with what the fixed-function rules give.
 #include "tests/platform/test_gfx_window.h"
 
+#include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -527,6 +531,46 @@ TEST_F(DeviceTest, BadCallsAreRefused)
     EXPECT_GE(w, 1024);
     EXPECT_LE(w, 100000);
     EXPECT_EQ(h, 1);
+}
+
+// A texture whose pixels the memory cannot hold is the device's lack of
+// texture memory, not a crash. The memory is limited in a child process, so
+// the limit never touches this one; the sanitizers reserve address space of
+// their own and cannot run under such a limit.
+TEST_F(DeviceTest, TextureWithoutMemoryIsOutOfVideoMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit does not work under a sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "an address-space limit does not work under a sanitizer";
+#endif
+#endif
+    int side = 100000, unused = 0;
+    Dev().CheckTextureRequirements(side, unused);
+    ASSERT_GE(side, 4096); // 64 MB of pixels at least
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (32u << 20);
+        const rlimit as{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &as) != 0)
+            _exit(2);
+        std::shared_ptr<Texture> t;
+        const GfxResult r = Dev().CreateTexture(side, side, t);
+        _exit(r == GfxResult::OutOfVideoMemory && !t ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another answer, 2: no limit could be set";
 }
 
 TEST_F(DeviceTest, TextureFromFileKeysOpaqueBlack)

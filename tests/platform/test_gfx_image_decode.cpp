@@ -141,6 +141,26 @@ Bytes Bmp8()
     w.U8(1).U8(0).Zeros(2);
     return w.b;
 }
+// 1-bit and 4-bit palette BMPs, 3 x 1, whose first byte holds pixels of
+// different colours: the high bits come first.
+Bytes Bmp1()
+{
+    Writer w;
+    w.Text("BM").Le32(54 + 8 + 4).Le32(0).Le32(54 + 8);
+    w.Le32(40).Le32(3).Le32(1).Le16(1).Le16(1).Le32(0).Le32(4).Le32(0).Le32(0).Le32(2).Le32(0);
+    w.Le32(0x00102030).Le32(0x00FFFFFF);
+    w.U8(0xA0).Zeros(3); // 1 0 1
+    return w.b;
+}
+Bytes Bmp4()
+{
+    Writer w;
+    w.Text("BM").Le32(54 + 16 + 4).Le32(0).Le32(54 + 16);
+    w.Le32(40).Le32(3).Le32(1).Le16(1).Le16(4).Le32(0).Le32(4).Le32(0).Le32(0).Le32(4).Le32(0);
+    w.Le32(0x00000000).Le32(0x00FF0000).Le32(0x0000FF00).Le32(0x000000FF);
+    w.U8(0x21).U8(0x30).Zeros(2); // 2 1 3
+    return w.b;
+}
 Bytes Bmp16()
 {
     Writer w;
@@ -170,6 +190,18 @@ Bytes Tga24Rle()
     w.U8(0x03);
     for (Color c : {0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF123456u})
         w.U8(c & 0xFF).U8((c >> 8) & 0xFF).U8((c >> 16) & 0xFF);
+    return w.b;
+}
+
+// TGA colour-mapped, 8-bit indices, whose map starts at index 2: index 3 is
+// the map's second entry, index 2 its first.
+Bytes TgaMapped()
+{
+    Writer w;
+    w.U8(0).U8(1).U8(1).Le16(2).Le16(2).U8(24).Le16(0).Le16(0).Le16(2).Le16(1).U8(8).U8(0x20);
+    w.U8(0x30).U8(0x20).U8(0x10); // entry 2: 0x102030
+    w.U8(0x00).U8(0x00).U8(0xFF); // entry 3: red
+    w.U8(3).U8(2);
     return w.b;
 }
 
@@ -276,6 +308,15 @@ std::vector<Sample> Samples()
         {"bmp 32 alpha", Bmp32Alpha(), ImageFormat::Bmp, 3, 2, kPicture, 0},
         {"bmp 8", Bmp8(), ImageFormat::Bmp, 2, 1, {0xFFFFFFFF, 0xFF102030}, 0},
         {"bmp 16", Bmp16(), ImageFormat::Bmp, 2, 1, {0xFFFF0000, 0xFF0000FF}, 0},
+        {"bmp 1", Bmp1(), ImageFormat::Bmp, 3, 1, {0xFFFFFFFF, 0xFF102030, 0xFFFFFFFF}, 0},
+        {"bmp 4", Bmp4(), ImageFormat::Bmp, 3, 1, {0xFF00FF00, 0xFFFF0000, 0xFF0000FF}, 0},
+        {"tga mapped from index 2",
+         TgaMapped(),
+         ImageFormat::Tga,
+         2,
+         1,
+         {0xFFFF0000, 0xFF102030},
+         0},
         {"tga 32", Tga32(), ImageFormat::Tga, 3, 2, kPicture, 0},
         {"tga 24 rle",
          Tga24Rle(),

@@ -31,6 +31,35 @@ class InputPump : public ::testing::Test
     Window window; // made after the input system, so it goes first
 };
 
+// The 1280 x 1024 window letterboxes the canvas into 1280 x 960 with bars
+// above and below: a pointer on a bar or at the far edge is held on the
+// canvas's edge, in the input system's copy of the cursor as in the window's.
+TEST_F(InputPump, CursorOnTheBarsAndEdgesStaysOnTheCanvas)
+{
+    struct Case {
+        const char* what;
+        int x, y;
+        int cursorX, cursorY;
+    } const cases[] = {
+        {"bottom bar, right edge", 1279, 1020, 1023, 767},
+        {"bottom bar", 640, 1000, 512, 767},
+        {"top bar, left edge", 0, 5, 0, 0},
+        {"inside", 640, 512, 512, 384},
+    };
+    for (const Case& c : cases) {
+        PushMotion(c.x, c.y);
+        Drain(window);
+        MouseState mouse;
+        input.Mouse().GetState(mouse);
+        EXPECT_EQ(mouse.cursorX, c.cursorX) << c.what;
+        EXPECT_EQ(mouse.cursorY, c.cursorY) << c.what;
+        int x = 0, y = 0;
+        window.GetCursorPos(x, y);
+        EXPECT_EQ(x, c.cursorX) << c.what;
+        EXPECT_EQ(y, c.cursorY) << c.what;
+    }
+}
+
 TEST_F(InputPump, KeyStateUsesScanCodeLayout)
 {
     struct Case {

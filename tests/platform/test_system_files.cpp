@@ -185,6 +185,40 @@ TEST(SystemFiles, LooseFilesAreFoundWithBackslashesAndAnyCase)
     ASSERT_EQ(chdir(saved.c_str()), 0);
 }
 
+TEST(SystemFiles, LooseFileFinderFindsNamesBelowItsBaseAndSeesChanges)
+{
+    TempFolder folder;
+    folder.Make("Data/Textures/Ball.PNG");
+    folder.Make("Data/textures/other.png");
+    folder.Make("Levels/level1.map");
+    const std::string base = folder.path + "/";
+    platform::LooseFileFinder finder;
+    struct Case {
+        const char* name;
+        std::string expected; // "" when nothing is found
+    } const cases[] = {
+        {"Data/Textures/Ball.PNG", base + "Data/Textures/Ball.PNG"},
+        {"data\\textures\\ball.png", base + "Data/Textures/Ball.PNG"},
+        {"DATA/TEXTURES/OTHER.PNG", base + "Data/textures/other.png"},
+        {"levels\\\\LEVEL1.MAP", base + "Levels/level1.map"},
+        {"none\\..\\levels\\.\\level1.map", base + "Levels/level1.map"},
+        {"levels\\level2.map", ""},
+        {"..\\levels\\level1.map", ""}, // above the base
+        {"", ""},
+    };
+    // Twice: the second round answers from the kept listings.
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases)
+            EXPECT_EQ(finder.Find(base, c.name).value_or(""), c.expected) << c.name;
+
+    // A file made after its folder was listed is found in any case, and one
+    // removed is no longer found.
+    folder.Make("Levels/Level2.map");
+    EXPECT_EQ(finder.Find(base, "levels\\LEVEL2.MAP").value_or(""), base + "Levels/Level2.map");
+    ASSERT_EQ(std::remove((base + "Data/textures/other.png").c_str()), 0);
+    EXPECT_EQ(finder.Find(base, "data\\TEXTURES\\OTHER.PNG").value_or(""), "");
+}
+
 TEST(SystemFiles, CreateDirectoriesMakesEveryLevel)
 {
     TempFolder folder;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -83,9 +85,20 @@ TEST(SystemIni, DefaultsLoseTrailingBlanksAndBufferCutsAnswer)
     const std::string path = folder.path + "/game.ini";
     EXPECT_EQ(platform::ReadProfileString(path, "init", "x", "def  \t"), "def");
     EXPECT_EQ(platform::ReadProfileString(path, "init", "x", "  def"), "  def");
-    std::ofstream(path) << "[init]\nwindow=abcdefghij\n";
-    EXPECT_EQ(platform::ReadProfileString(path, "init", "window", "", 5), "abcd");
-    EXPECT_EQ(platform::ReadProfileString(path, "init", "window", "", 0), "abcdefghij");
+    std::ofstream(path) << "[init]\nwindow=abcdefghij\nfour=abcd\nfive=abcde\n";
+    struct Case {
+        const char* key;
+        size_t buffer;
+        const char* expected;
+    } const cases[] = {
+        {"window", 5, "abcd"}, {"window", 0, "abcdefghij"}, // no buffer: no cut
+        {"four", 5, "abcd"},                                // one shorter than the buffer: whole
+        {"five", 5, "abcd"}, // exactly as long as the buffer: cut by one
+        {"five", 6, "abcde"},  {"five", 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::ReadProfileString(path, "init", c.key, "", c.buffer), c.expected)
+            << c.key << " in " << c.buffer;
 }
 
 TEST(SystemIni, WriteKeepsOtherKeysSectionsAndComments)
@@ -128,6 +141,42 @@ TEST(SystemIni, WriteCreatesFileAndKeepsCrlf)
     std::ofstream(crlf) << "[init]\r\nadapter=0\r\n";
     ASSERT_TRUE(platform::WriteProfileString(crlf, "init", "adapter", "1"));
     EXPECT_EQ(ReadText(crlf), "[init]\r\nadapter=1\r\n");
+}
+
+TEST(SystemIni, ByteOrderMarkIsSkippedAndKept)
+{
+    TempFolder folder;
+    const std::string path = folder.path + "/game.ini";
+    std::ofstream(path) << "\xEF\xBB\xBF[init]\nadapter=2\n";
+    EXPECT_EQ(platform::ReadProfileString(path, "init", "adapter", "0"), "2");
+    ASSERT_TRUE(platform::WriteProfileString(path, "init", "adapter", "1"));
+    // The key was found in the first section: no second [init] is added.
+    EXPECT_EQ(ReadText(path), "\xEF\xBB\xBF[init]\nadapter=1\n");
+}
+
+TEST(SystemIni, WriteThroughASymbolicLinkChangesItsTarget)
+{
+    TempFolder folder;
+    ASSERT_EQ(mkdir((folder.path + "/settings").c_str(), 0700), 0);
+    const std::string target = folder.path + "/settings/real.ini";
+    std::ofstream(target) << "[init]\nadapter=0\n";
+    // A relative link, and a link to that link.
+    const std::string link = folder.path + "/game.ini";
+    const std::string second = folder.path + "/other.ini";
+    ASSERT_EQ(symlink("settings/real.ini", link.c_str()), 0);
+    ASSERT_EQ(symlink("game.ini", second.c_str()), 0);
+    ASSERT_TRUE(platform::WriteProfileString(link, "init", "adapter", "1"));
+    ASSERT_TRUE(platform::WriteProfileString(second, "init", "dithering", "true"));
+    struct stat st {
+    };
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    ASSERT_EQ(lstat(second.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadText(target), "[init]\nadapter=1\ndithering=true\n");
+    // No temporary file is left beside either.
+    EXPECT_EQ(std::system(("test $(ls -A '" + folder.path + "/settings' | wc -l) -eq 1").c_str()),
+              0);
 }
 
 TEST(SystemIni, WriteRefusesTextThatWouldChangeTheFileStructure)

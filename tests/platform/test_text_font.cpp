@@ -190,6 +190,16 @@ TEST(TextFont, BoldWeightPicksTheBoldFaceOrThickens)
     ASSERT_TRUE(thin && thick);
     EXPECT_FALSE(thin->SyntheticBold());
     EXPECT_TRUE(thick->SyntheticBold());
+    // 600 (semi-bold) is where bold begins.
+    struct Weight {
+        int weight;
+        bool synthetic;
+    } const weights[] = {{599, false}, {600, true}, {1000, true}};
+    for (const Weight& w : weights) {
+        auto font = MakeFont(text_fixture::kRenamedFamily, -24, w.weight);
+        ASSERT_TRUE(font) << w.weight;
+        EXPECT_EQ(font->SyntheticBold(), w.synthetic) << "weight " << w.weight;
+    }
     const int extra = thick->Measure("a").width - thin->Measure("a").width;
     EXPECT_GE(extra, 1);
     EXPECT_EQ(thick->Measure("Tessarine").width, thin->Measure("Tessarine").width + 9 * extra);

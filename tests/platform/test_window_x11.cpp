@@ -1,7 +1,9 @@
-// A real X window on a 1024 x 768 Xvfb screen, driven by xdotool: the
-// full-screen window covers the screen, and real keys, text and clicks
-// arrive as messages and input state. Run by the Xvfb entry of window.cmake;
+// A real X window on an Xvfb screen (1024 x 768 or larger), driven by
+// xdotool: the full-screen window covers the screen, the canvas shows
+// letterboxed on it, and real keys, text, clicks and movement arrive as
+// messages and input state. Run by the Xvfb entry of window.cmake;
 // under any other video driver these tests skip.
+#include "platform/gfx_device.h"
 #include "platform/input_devices.h"
 #include "platform/input_keys.h"
 #include "platform/virtual_keys.h"
@@ -12,8 +14,10 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,35 @@ bool Has(const std::vector<Message>& got, unsigned message, WPARAM wParam)
     return false;
 }
 
+SDL_DisplayMode Desktop()
+{
+    SDL_DisplayMode desktop{};
+    SDL_GetDesktopDisplayMode(0, &desktop);
+    return desktop;
+}
+
+// Where xdotool must put the pointer for the canvas point (cx, cy).
+void ScreenPointOf(const CanvasRect& canvas, int cx, int cy, int& sx, int& sy)
+{
+    sx = canvas.x + cx * canvas.width / kCanvasWidth;
+    sy = canvas.y + cy * canvas.height / kCanvasHeight;
+}
+
+// The screen's pixel at (x, y) as 0xRRGGBB, read from a screenshot of the
+// root window; -1 when it cannot be taken.
+long ScreenPixel(int x, int y)
+{
+    const std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" +
+                                std::to_string(y) + " -depth 8 rgb:- 2>/dev/null | od -An -tu1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    int r = -1, g = -1, b = -1;
+    const int read = std::fscanf(pipe, "%d %d %d", &r, &g, &b);
+    pclose(pipe);
+    return read == 3 ? (r << 16) | (g << 8) | b : -1;
+}
+
 class WindowX11 : public ::testing::Test
 {
   protected:
@@ -80,24 +113,90 @@ class WindowX11 : public ::testing::Test
 
 TEST_F(WindowX11, FullScreenWindowCoversTheScreen)
 {
+    // The size the X server gives the window, not only what SDL believes.
+    const SDL_DisplayMode desktop = Desktop();
     int w = 0, h = 0;
-    SDL_GetWindowSize(window.Handle(), &w, &h);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 768);
+    WindowPixelSize(window.Handle(), w, h);
+    EXPECT_EQ(w, desktop.w);
+    EXPECT_EQ(h, desktop.h);
     const CanvasRect canvas = window.Canvas();
-    EXPECT_EQ(canvas.x, 0);
-    EXPECT_EQ(canvas.y, 0);
-    EXPECT_EQ(canvas.width, 1024);
-    EXPECT_EQ(canvas.height, 768);
+    const CanvasRect expected = LetterboxCanvas(desktop.w, desktop.h);
+    EXPECT_EQ(canvas.x, expected.x);
+    EXPECT_EQ(canvas.y, expected.y);
+    EXPECT_EQ(canvas.width, expected.width);
+    EXPECT_EQ(canvas.height, expected.height);
+}
+
+TEST_F(WindowX11, PresentShowsTheWholeCanvasLetterboxedOnTheScreen)
+{
+    DeviceParams params;
+    params.waitForVsync = false;
+    std::string error;
+    std::unique_ptr<GfxDevice> device = GfxDevice::Create(window.Handle(), params, error);
+    ASSERT_TRUE(device) << error;
+    const CanvasRect r = LetterboxCanvas(Desktop().w, Desktop().h);
+    // The canvas in one colour; the window manager may take a moment to map
+    // the window, so present until the screen shows it.
+    const long colour = 0x3C78C8;
+    bool shown = false;
+    for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+        ASSERT_EQ(device->BeginScene(), GfxResult::Ok);
+        device->Clear(kClearTarget, 0xFF000000u | static_cast<std::uint32_t>(colour), 1.0f);
+        device->EndScene();
+        ASSERT_EQ(device->Present(), GfxResult::Ok);
+        Message m;
+        while (window.PeekMessage(m)) {
+        }
+        shown = ScreenPixel(r.x + r.width / 2, r.y + r.height / 2) == colour;
+        if (!shown)
+            SDL_Delay(100);
+    }
+    ASSERT_TRUE(shown) << "the canvas never showed at the centre of the screen";
+    struct Probe {
+        const char* where;
+        int x, y;
+        long expected;
+    } const probes[] = {
+        {"top left of the canvas", r.x + 1, r.y + 1, colour},
+        {"bottom right of the canvas", r.x + r.width - 2, r.y + r.height - 2, colour},
+        {"top right of the canvas", r.x + r.width - 2, r.y + 1, colour},
+        {"bottom left of the canvas", r.x + 1, r.y + r.height - 2, colour},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(ScreenPixel(p.x, p.y), p.expected) << p.where;
+    // The bars, where the screen has any, stay black.
+    if (r.x > 0) {
+        EXPECT_EQ(ScreenPixel(r.x - 1, r.y + r.height / 2), 0) << "left bar";
+        EXPECT_EQ(ScreenPixel(r.x + r.width, r.y + r.height / 2), 0) << "right bar";
+    }
+    if (r.y > 0) {
+        EXPECT_EQ(ScreenPixel(r.x + r.width / 2, r.y - 1), 0) << "top bar";
+        EXPECT_EQ(ScreenPixel(r.x + r.width / 2, r.y + r.height), 0) << "bottom bar";
+    }
 }
 
 TEST_F(WindowX11, RealInputArrivesAsMessagesAndState)
 {
+    // The pointer is placed before the mouse is acquired: the acquired
+    // mouse counts movement, and a jump of the pointer is no movement.
+    int sx = 0, sy = 0;
+    ScreenPointOf(window.Canvas(), 300, 200, sx, sy);
+    int ex = 0, ey = 0;
+    SurfaceToCanvas(window.Canvas(), sx, sy, ex, ey);
+    ASSERT_EQ(
+        std::system(("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy)).c_str()),
+        0);
+    std::vector<Message> got;
+    EXPECT_TRUE(PumpUntil(window, got, [&](const std::vector<Message>&) {
+        int x = 0, y = 0;
+        window.GetCursorPos(x, y);
+        return x == ex && y == ey;
+    }));
+    got.clear();
     ASSERT_EQ(input.Mouse().Acquire(), InputResult::Ok);
     ASSERT_EQ(input.Keyboard().Acquire(), InputResult::Ok);
-    ASSERT_EQ(std::system("xdotool mousemove 300 200 click 1 type 'Hi' && xdotool keydown space"),
-              0);
-    std::vector<Message> got;
+    PumpUntil(window, got, [](const std::vector<Message>&) { return true; });
+    ASSERT_EQ(std::system("xdotool click 1 type 'Hi' && xdotool keydown space"), 0);
     EXPECT_TRUE(PumpUntil(window, got, [](const std::vector<Message>& g) {
         return Has(g, WM_LBUTTONUP, 0) && Has(g, WM_CHAR, 'i') && Has(g, WM_KEYDOWN, VK_SPACE);
     }));
@@ -106,14 +205,14 @@ TEST_F(WindowX11, RealInputArrivesAsMessagesAndState)
     EXPECT_TRUE(Has(got, WM_CHAR, 'H'));
     for (const Message& m : got) {
         if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP) {
-            EXPECT_EQ(LoWord(m.lParam), 300u);
-            EXPECT_EQ(HiWord(m.lParam), 200u);
+            EXPECT_EQ(LoWord(m.lParam), static_cast<unsigned>(ex));
+            EXPECT_EQ(HiWord(m.lParam), static_cast<unsigned>(ey));
         }
     }
     int x = 0, y = 0;
     window.GetCursorPos(x, y);
-    EXPECT_EQ(x, 300);
-    EXPECT_EQ(y, 200);
+    EXPECT_EQ(x, ex);
+    EXPECT_EQ(y, ey);
 
     KeyboardState keys;
     ASSERT_EQ(input.Keyboard().GetState(keys), InputResult::Ok);
@@ -122,9 +221,56 @@ TEST_F(WindowX11, RealInputArrivesAsMessagesAndState)
     std::system("xdotool keyup space");
     MouseState mouse;
     ASSERT_EQ(input.Mouse().GetState(mouse), InputResult::Ok);
-    EXPECT_EQ(mouse.cursorX, 300);
-    EXPECT_EQ(mouse.cursorY, 200);
+    EXPECT_EQ(mouse.cursorX, ex);
+    EXPECT_EQ(mouse.cursorY, ey);
     EXPECT_EQ(mouse.buttons[0], 0);
+}
+
+// The hidden pointer at the screen's left edge: a further move to the left
+// is still movement while the game reads the mouse, and the cursor stays on
+// the canvas's left edge; a move back right moves the cursor again.
+TEST_F(WindowX11, MovementAtTheScreenEdgeIsCounted)
+{
+    const int midY = Desktop().h / 2;
+    ASSERT_EQ(std::system(("xdotool mousemove 0 " + std::to_string(midY)).c_str()), 0);
+    std::vector<Message> got;
+    PumpUntil(window, got, [&](const std::vector<Message>&) {
+        int x = 0, y = 0;
+        window.GetCursorPos(x, y);
+        return x == 0;
+    });
+    ASSERT_EQ(input.Mouse().Acquire(), InputResult::Ok);
+    PumpUntil(window, got, [](const std::vector<Message>&) { return true; });
+    ASSERT_EQ(std::system("xdotool mousemove_relative -- -100 0"), 0);
+    MouseState total;
+    const Uint64 giveUp = SDL_GetTicks64() + 3000;
+    while (total.x != -100 && SDL_GetTicks64() < giveUp) {
+        Message m;
+        while (window.PeekMessage(m)) {
+        }
+        MouseState step;
+        input.Mouse().GetState(step);
+        total.x += step.x;
+        total.y += step.y;
+        SDL_Delay(5);
+    }
+    EXPECT_EQ(total.x, -100) << "movement past the edge was lost";
+    EXPECT_EQ(total.y, 0);
+    MouseState state;
+    input.Mouse().GetState(state);
+    EXPECT_EQ(state.cursorX, 0);
+    int x = 0, y = 0;
+    window.GetCursorPos(x, y);
+    EXPECT_EQ(x, 0);
+
+    // Back to the right: the cursor follows from the edge.
+    ASSERT_EQ(std::system("xdotool mousemove_relative 400 0"), 0);
+    PumpUntil(window, got, [&](const std::vector<Message>&) {
+        window.GetCursorPos(x, y);
+        return x > 0;
+    });
+    EXPECT_GT(x, 0);
+    input.Mouse().Unacquire();
 }
 
 TEST_F(WindowX11, RelativeMotionIsGatheredInRelativeMode)
@@ -175,9 +321,9 @@ TEST_F(WindowX11, MinimiseAndRestore)
     }));
     EXPECT_FALSE(window.IsMinimized());
     int w = 0, h = 0;
-    SDL_GetWindowSize(window.Handle(), &w, &h);
-    EXPECT_EQ(w, 1024); // back to full screen
-    EXPECT_EQ(h, 768);
+    WindowPixelSize(window.Handle(), w, h);
+    EXPECT_EQ(w, Desktop().w); // back to full screen
+    EXPECT_EQ(h, Desktop().h);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "engine/texture_manager.h"
 #include "platform/gfx_texture.h"
 #include "tests/engine/draw_fixture.h"
+#include "tests/world/shadow_layer_end.h"
 #include "world/shadow_effect.h"
 
 #include <cstdint>
@@ -93,6 +94,7 @@ class ShadowTest : public DrawTest
 
     CLightManager& light = CLightManager::Instance();
     std::vector<CTextureEntry*> made;
+    world_test::ShadowLayerEnd layerEnd;
 };
 
 TEST_F(ShadowTest, PointLightPushesAndGrowsShadowsByItsHeight)

@@ -4,6 +4,7 @@
 
 #include "engine/texture.h"
 #include "tests/engine/draw_fixture.h"
+#include "tests/world/shadow_layer_end.h"
 #include "tests/world/world_fixture.h"
 #include "world/barrier.h"
 #include "world/viewport_reset.h"
@@ -34,6 +35,7 @@ class WorldDraw : public DrawTest
         world_test::EmptyWorld();
         DrawTest::TearDown();
     }
+    world_test::ShadowLayerEnd layerEnd;
 };
 
 TEST_F(WorldDraw, BackgroundTilesThePlayfieldAndEverythingBelowTheResetIsClipped)

@@ -2,6 +2,20 @@
 // and the error collection per step.
 #include "zrt_test_util.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZRT_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZRT_TEST_SANITIZED 1
+#endif
+#endif
+
 using namespace zrt_test;
 
 namespace
@@ -106,6 +120,52 @@ TEST_F(EngineTest, ErrorsRemoveOnlyTheProcessStepped)
     EXPECT_EQ(messages.size(), 1u);
     RunPasses(100);
     EXPECT_EQ(records, std::vector<std::string>{"int:2"});
+}
+
+// A script that takes memory without end, under an address-space limit: the
+// failing statement is a script error with its dump, its process is
+// removed, and the run-time goes on (a process beside it keeps running).
+TEST_F(EngineTest, RunningOutOfMemoryIsAScriptError)
+{
+#ifdef ZRT_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(60);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{96} << 20);
+        const rlimit limit{room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        // Each appended element copies a 1 MiB text.
+        Engine().LoadSource("function grow { array a; string s = \"x\"; int n; while (n < 20) { "
+                            "s += s; n += 1; } while (1) { a += s; } } "
+                            "function beside { int i; while (i < 500) { i += 1; } rec(i); }");
+        Engine().PostCall("grow", nullptr, {});
+        Engine().PostCall("beside", nullptr, {});
+        RunPasses(1000000);
+        bool ok = Engine().GetProcessCount() == 0 &&
+                  messages == std::vector<std::string>{"not enough memory to run the statement!"} &&
+                  dumps.size() == 1 && dumps[0].find("a += s") != std::string::npos &&
+                  records == std::vector<std::string>{"int:500"};
+        // The memory is free again.
+        records.clear();
+        RunBody("string t = \"x\"; int n; while (n < 20) { t += t; n += 1; } rec(n);");
+        ok = ok && records == std::vector<std::string>{"int:20"};
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST_F(EngineTest, KillAndExitOnlyWhereTheyMayAct)

@@ -145,6 +145,27 @@ TEST_F(ProcessesTest, ThreadsProcessesAndEvents)
     });
 }
 
+TEST_F(ProcessesTest, ThreadsBesideCalls)
+{
+    // Threads of a caller keep running while its callee runs, threads of a
+    // callee end with it, and the passes stay the same either way.
+    RunCases({
+        {"thread of the caller",
+         "function t { recp(1); recp(2); recp(3); } function h { recp(30); recp(31); } "
+         "function main { thread t; call h; recp(40); call h; recp(41); }",
+         {"p2:int:1", "p3:int:2", "p3:int:30", "p4:int:3", "p4:int:31", "p7:int:40", "p9:int:30",
+          "p10:int:31", "p13:int:41"},
+         {}},
+        {"thread of the callee",
+         "function t { while (1) { recp(1); } } function g { thread t; recp(10); recp(11); } "
+         "function h { recp(30); recp(31); } "
+         "function main { call g; recp(20); call h; recp(21); }",
+         {"p17:int:10", "p18:int:1", "p18:int:11", "p21:int:20", "p23:int:30", "p24:int:31",
+          "p27:int:21"},
+         {}},
+    });
+}
+
 TEST_F(ProcessesTest, PassCounting)
 {
     // A callee costs one pass per statement, one for its end and one for the

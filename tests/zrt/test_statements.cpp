@@ -122,6 +122,71 @@ TEST_F(StatementsTest, ControlFlow)
     });
 }
 
+// A script function's expressions run in a prepared form once read; a text
+// run is walked token by token. Both must give the same values, messages
+// and dumps, also where the prepared form has to hand over to the walk.
+TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
+{
+    const char* const bodies[] = {
+        // Integers: grouping, wrapping, every operator.
+        "rec(10 - 3 - 2, 100 / 10 / 5, 2 - 3 * 4 + 5, (2 - 3) * (4 + 5));",
+        "int m = 0x80000000; int x = m / -1; int y = m % -1; x = -m; rec(x, y);",
+        "int a = 7; int b = -2; int r; r = a / b; rec(r); r = a % b; rec(r); r = a << 33; rec(r); "
+        "r = b >> 1; rec(r); r = a & 3 | 8 ^ 1; rec(r); r = !a + ~b; rec(r); "
+        "r = (a < b) + (a > b) * 2 + (a <= 7) * 4 + (a >= 8) * 8 + (a == 7) * 16 + (a != 7) * 32; "
+        "rec(r); r = a && 0 || b; rec(r);",
+        "int i; int s; while (i < 5) { s += i * i; i += 1; } rec(s, i);",
+        "int x = 3; x -= 5; rec(x); x *= -3; rec(x); x /= 2; rec(x); x %= 4; rec(x); x &= 6; "
+        "rec(x); x |= 8; rec(x); x ^= 3; rec(x);",
+        // Division by zero reports, whichever way it is written.
+        "int x = 5; int y; y = x / 0; rec(y); x /= 0; rec(x); x %= 0; rec(x); if (x / 0) { }",
+        // Other types hand over to the walk.
+        "int x = 2; float f = 1.5; x = f; rec(x); f += x; rec(f); x = x + f; rec(x);",
+        "string s = \"a\"; s += \"b\"; s = s + \"c\"; rec(s); s += 1; rec(s);",
+        "int x = 1; string s = \"t\"; x += s; rec(x);",
+        "string s = \"t\"; int x = s; rec(x);",
+        "void v; v = 1; int x = v; rec(x); x = v + 1; rec(x);",
+        "float f = 2.5; int x = f; int y = 1; y = y + f; rec(x, y); if (f) { rec(1); }",
+        // References and arrays.
+        "int x = 4; ref r = x; r += 1; rec(x); x = r * 2; rec(x); int y = r; rec(y);",
+        "int x = 4; ref r = &x; r = 3; rec(x, r);",
+        "array a; int x = 3; a += x; a += 5; a += \"s\"; int b = a[0] + a[1]; rec(b, a); "
+        "b = a[7]; rec(b); b = a[2]; rec(b);",
+        "array a; a += 1; array c; c = a; rec(c); c += a; rec(c);",
+        // Names that are missing.
+        "int x; x = y + 1;",
+        "y += 1;",
+        "int x; x = y;",
+        // Host calls: targets, literals, output parameters and failures.
+        "int x; x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); int y; y = rec(x, \"a\", 1.5);",
+        "int x; x = fail(); rec(x);",
+        "fail();",
+        "int x; x = setout(x); rec(x);",
+        // Calls: arguments and returned values.
+        "call g(2 - 5); rec(retval[0]); int y = 4; call g(y); rec(retval); call g(y, y + 1); "
+        "rec(retval);",
+    };
+    const std::string helper = " function g(n) { return (n * 2); } ";
+    for (const char* body : bodies) {
+        records.clear();
+        messages.clear();
+        dumps.clear();
+        RunMain("function main {" + std::string(body) + "}" + helper);
+        const std::vector<std::string> prepared[3] = {records, messages, dumps};
+        records.clear();
+        messages.clear();
+        dumps.clear();
+        Engine().LoadSource(helper);
+        Engine().RunText(body, {});
+        EXPECT_EQ(prepared[0], records) << body;
+        EXPECT_EQ(prepared[1], messages) << body;
+        EXPECT_EQ(prepared[2].size(), dumps.size()) << body;
+        for (size_t i = 0; i < dumps.size() && i < prepared[2].size(); ++i)
+            EXPECT_EQ(prepared[2][i], dumps[i]) << body;
+        EXPECT_EQ(CTempPool::Instance().Top(), 0u) << body;
+    }
+}
+
 TEST_F(StatementsTest, ErrorDumpLayout)
 {
     RunBody("int x; x = y;");
@@ -158,6 +223,21 @@ TEST_F(StatementsTest, Nesting)
     messages.clear();
     RunBody("rec(" + std::string(100, '(') + "1" + std::string(100, ')') + ");");
     EXPECT_EQ(records, std::vector<std::string>{"int:1"});
+    // The limit itself: 148 parentheses inside a call's argument still
+    // work, one more is too deep.
+    for (int depth : {148, 149}) {
+        records.clear();
+        messages.clear();
+        RunBody("rec(" + std::string(depth, '(') + "1" + std::string(depth, ')') + ");");
+        if (depth == 148) {
+            EXPECT_EQ(records, std::vector<std::string>{"int:1"}) << depth;
+            EXPECT_TRUE(messages.empty()) << depth;
+        } else {
+            EXPECT_TRUE(records.empty()) << depth;
+            ASSERT_FALSE(messages.empty()) << depth;
+            EXPECT_EQ(messages.front(), "expression nesting too deep!") << depth;
+        }
+    }
 }
 
 } // namespace

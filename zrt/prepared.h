@@ -1,0 +1,64 @@
+// Prepared forms of common expressions. A script function's token list
+// never changes while bodies run it (it has no macros), so the shape of an
+// expression that starts at one of its tokens can be read once and kept:
+// the evaluator then runs it without walking the tokens again. A prepared
+// form gives exactly what the token walk gives: where it cannot be sure (a
+// value of another type, a division by zero, a name not found) it does
+// nothing and the walk runs instead.
+#pragma once
+
+#include "zrt/token_list.h"
+
+#include <cstdint>
+#include <vector>
+
+// The precedence level (3 loosest .. 10 tightest) of a binary operator
+// token, 0 for any other token.
+int BinaryOperatorLevel(const CToken& t);
+bool IsAssignmentOperator(int code);
+
+class CPrepared
+{
+  public:
+    enum Form {
+        // An integer expression, optionally assigned to a name: runs on
+        // plain integers when every name holds one.
+        kInt,
+        // "name op= operand": one name or literal on the right. Runs the
+        // value operations themselves, for any types.
+        kSimple,
+        // "[name =] host(operands)": a host-function call whose arguments are
+        // names or literals.
+        kHost,
+    };
+    enum OpKind : uint8_t { kPushInt, kPushName, kPushElement, kBinary, kUnary };
+    struct Op {
+        OpKind kind;
+        int code;      // operator code (kBinary, kUnary)
+        int32_t value; // literal (kPushInt), index (kPushElement)
+        CToken* token; // the name (kPushName, kPushElement: of the array)
+    };
+    // Largest number of values an integer form keeps at once.
+    static constexpr int kMaxStack = 16;
+
+    // The prepared form of the expression that starts at start and ends at
+    // a token of type punctuation with code terminator, or null when it has
+    // none of the forms above.
+    static CPrepared* Make(CTokenList& list, CTokenList::Iterator start, int terminator);
+
+    int terminator = 0;
+    // Form kInt is tried first; when it does not apply at run time, a form
+    // that also fits kSimple runs that way.
+    bool isInt = false;
+    bool isSimple = false;
+    bool isHost = false;
+    CToken* target = nullptr; // the assigned name, if any
+    CTokenList::Iterator targetIt;
+    int assignOp = 0;
+    std::vector<Op> code;            // kInt: postfix order
+    CToken* operand = nullptr;       // kSimple: the right-hand side
+    CToken* function = nullptr;      // kHost: the host-function name
+    std::vector<CToken*> args;       // kHost: names or literals
+    CTokenList::Iterator closeParen; // kHost: the call's ")"
+    CTokenList::Iterator end;        // the terminator
+};

@@ -478,10 +478,3 @@ CEffect* CreateExplosion(float x, float y, float size, bool gameClock)
     return new (std::nothrow) CExplosionEffect(x, y, size, gameClock);
 }
 
-void FirePlayerBoard()
-{
-    CScopedLock world(World().WorldLock());
-    CScopedLock scene(Engine().SceneLock());
-    if (CBoard* board = World().GetBoard(0))
-        board->Fire();
-}

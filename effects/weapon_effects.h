@@ -140,7 +140,3 @@ CEffect* CreateCannonEffect(float x, float y);
 // Sound 29 at (x, y), then the explosion.
 CEffect* CreateExplosion(float x, float y, float size, bool gameClock);
 
-// Fires the player's board (slot 0) from the main thread: under the world's
-// lock and then the scene lock, so that the shots join effect lists and the
-// laser destroys bricks while no physics step runs.
-void FirePlayerBoard();

@@ -5,6 +5,8 @@
 #include "tests/effects/object_effects_fixture.h"
 
 #include "engine/audio_manager.h"
+#include "world/board.h"
+#include "world/board_fire.h"
 
 #include <atomic>
 #include <thread>
@@ -43,7 +45,7 @@ TEST_F(GameEffectsTest, FiringWhileAnotherThreadStepsAndTheDeviceResets)
             Board().SetPosition(100.0f + 10.0f * static_cast<float>(i % 50), Board().Y());
             g_boardFireClock = 0.0;
         }
-        FirePlayerBoard();
+        FireBoard(CBoard::kBottom);
         if (i == 30)
             Engine().ResetDevice();
         CScopedLock scene(Engine().SceneLock());

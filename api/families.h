@@ -14,6 +14,7 @@ GameFunctionFamily EpisodeFunctions(); // the declared episodes
 GameFunctionFamily LightFunctions();   // the scene light
 GameFunctionFamily CursorFunctions();  // the software cursor
 GameFunctionFamily RecordFunctions();  // the high scores
+GameFunctionFamily BrickFunctions();   // balls, bricks, groups and bonuses
 
 std::vector<GameFunctionFamily> GameFunctionFamilies();
 

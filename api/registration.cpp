@@ -164,8 +164,8 @@ constexpr const char* kOrder[] = {
 
 std::vector<GameFunctionFamily> GameFunctionFamilies()
 {
-    return {FlowFunctions(),  VisualFunctions(), SoundFunctions(), EpisodeFunctions(),
-            LightFunctions(), CursorFunctions(), RecordFunctions()};
+    return {FlowFunctions(),  VisualFunctions(), SoundFunctions(),  EpisodeFunctions(),
+            LightFunctions(), CursorFunctions(), RecordFunctions(), BrickFunctions()};
 }
 
 std::span<const char* const> GameFunctionOrder()

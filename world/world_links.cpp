@@ -1,6 +1,7 @@
 #include "world/world_links.h"
 
 #include "engine/subsystem_links.h"
+#include "world/physics_controller.h"
 #include "world/prototype.h"
 #include "world/world.h"
 
@@ -16,4 +17,5 @@ void InstallWorldLinks()
     links.worldClear = [] { World().Clear(); };
     links.worldLevelLoaded = [] { return World().IsLevelRunning(); };
     links.freePrototypes = &FreePrototypes;
+    InstallPhysicsLinks();
 }

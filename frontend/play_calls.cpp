@@ -1,58 +1,48 @@
 #include "frontend/play_calls.h"
 
-#include "engine/engine.h"
-#include "engine/locks.h"
-#include "frontend/player_link.h"
-#include "world/board.h"
+#include "world/board_fire.h"
+#include "world/physics_controller.h"
 #include "world/player.h"
-#include "world/world.h"
-
-#include <atomic>
 
 namespace
 {
 
-// Interim: the physics thread is not linked into this build yet; its depth
-// is only counted so that pauses nest as they will with the thread.
-std::atomic<int> g_physicsDepth{0};
-
 void PhysicsStart()
 {
-    g_physicsDepth = 0;
+    CPhysicsController::Instance().Start();
 }
 void PhysicsStop()
 {
-    g_physicsDepth = 0;
+    CPhysicsController::Instance().Stop();
 }
 void PhysicsSuspend()
 {
-    ++g_physicsDepth;
+    CPhysicsController::Instance().Suspend();
 }
 void PhysicsActivate()
 {
-    int d = g_physicsDepth.load();
-    while (d > 0 && !g_physicsDepth.compare_exchange_weak(d, d - 1)) {
-    }
+    CPhysicsController::Instance().Activate();
 }
-
-// Interim: the player's level flow is not linked yet.
-void StartLevel() {}
-void EndLevel() {}
+void StartLevel()
+{
+    Player().StartLevel();
+}
+void EndLevel()
+{
+    Player().EndLevel();
+}
 void LoseLife()
 {
-    Player().skullFlag = false;
-    --Player().lives;
+    Player().LoseLife();
 }
-void ProcessPendingHints() {}
-
+void ProcessPendingHints()
+{
+    Player().ProcessPendingHints();
+}
 void FireBottomBoard()
 {
-    CScopedLock world(World().WorldLock());
-    CScopedLock scene(Engine().SceneLock());
-    if (CBoard* board = World().GetBoard(0))
-        board->Fire();
+    FireBoard(0);
 }
-
 int Score()
 {
     return Player().score.load();
@@ -63,7 +53,7 @@ int Lives()
 }
 int Episode()
 {
-    return player_link::GetGame().episode;
+    return Player().episode.load();
 }
 bool SkullFlag()
 {
@@ -71,13 +61,11 @@ bool SkullFlag()
 }
 bool HintsOn()
 {
-    return player_link::GetSettings().hintsOn;
+    return Player().hintsOn.load();
 }
 void SetHintsOn(bool on)
 {
-    player_link::Settings s = player_link::GetSettings();
-    s.hintsOn = on;
-    player_link::SetSettings(s);
+    Player().hintsOn = on;
 }
 
 CPlayCalls Defaults()

@@ -26,6 +26,7 @@
 #include "world/board.h"
 #include "world/bonus_logos.h"
 #include "world/episodes.h"
+#include "world/play_links.h"
 #include "world/world.h"
 
 #include <algorithm>
@@ -170,8 +171,34 @@ CGamePlayState* CGamePlayState::Current()
     return g_current;
 }
 
+namespace
+{
+
+bool LeaveRequested()
+{
+    return g_leavePlayRequest.load() || g_gameEndRequest.load();
+}
+
+// The level flow's calls into the play state.
+void LinkPlayState()
+{
+    static const bool linked = [] {
+        CPlayLinks& links = PlayLinks();
+        links.setFrontEndEntry = SetFrontEndEntry;
+        links.showMessagePicture = ShowMessagePicture;
+        links.openHelpScreen = [] { CGamePlayState::RequestHelp(0); };
+        links.openBonusHint = CGamePlayState::RequestHint;
+        links.randomizeResumeMark = [] { CSaveFile::Instance().RandomizeResumeByte(); };
+        return true;
+    }();
+    (void)linked;
+}
+
+} // namespace
+
 CGamePlayState::CGamePlayState()
 {
+    LinkPlayState();
     layer = kLayer;
     {
         std::lock_guard<std::mutex> guard(g_requestLock);
@@ -304,6 +331,7 @@ bool CGamePlayState::OnStateStarts()
     BuildMenu();
     m_paused = false;
     g_leavePlayRequest = false;
+    g_gameEndRequest = false;
     m_timeLimitMark = g_gameTimer.GetTime();
     g_mouseFireReleased = true;
     CBonusLogos::Instance().Show();
@@ -320,6 +348,9 @@ bool CGamePlayState::DoStateChange()
     g_leavePlayRequest = false;
     CBonusLogos::Instance().Hide();
     PlayCalls().physicsStop();
+    // The game-end request holds the physics passes back until the thread
+    // has stopped.
+    g_gameEndRequest = false;
     PlayCalls().endLevel();
     if (AudioManager::IsRunning()) {
         AudioManager::Instance().SetUserMusicMode(false);
@@ -408,7 +439,7 @@ bool CGamePlayState::Do()
             World().levelCleared = true;
         }
     }
-    if (g_leavePlayRequest.load() && m_subState.load() == kPlaying) {
+    if (LeaveRequested() && m_subState.load() == kPlaying) {
         SetGameState(new CMenuState);
         return true;
     }
@@ -463,10 +494,10 @@ void CGamePlayState::TogglePause()
 
 LRESULT CGamePlayState::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (g_leavePlayRequest.load() && m_subState.load() == kPlaying)
+    if (LeaveRequested() && m_subState.load() == kPlaying)
         return 0;
     CScopedLock lock(Lock());
-    if (g_leavePlayRequest.load() && m_subState.load() == kPlaying)
+    if (LeaveRequested() && m_subState.load() == kPlaying)
         return 0;
     if (!m_windows.empty()) {
         const int result = m_windows.back()->OnMessage(hwnd, msg, wParam, lParam);

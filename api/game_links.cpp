@@ -8,15 +8,16 @@
 #include <cmath>
 
 CPlayerLink::CPlayerLink()
-    : score(Player().score), lives(Player().lives), difficulty(Player().difficulty)
+    : score(Player().score), lives(Player().lives), difficulty(Player().difficulty),
+      level(Player().level), episode(Player().episode), startLives(Player().defaultLives),
+      chosenEpisode(Player().chosenEpisode), difficultySetting(Player().difficultySetting),
+      hints(Player().hintsOn)
 {
 }
 
 void CPlayerLink::NewGame()
 {
-    Player().Reset();
-    level = 0;
-    lives = startLives.load();
+    Player().NewGame();
 }
 
 void CPlayerLink::SetDifficulty(int d)

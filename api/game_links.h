@@ -1,28 +1,24 @@
 // What the script functions reach of the player, the world and the save
-// file. Those live in the world and the save file,
-// which are built apart from the script functions; until each exists its
-// part here is an interim body (marked), the least that keeps scripts
-// running.
+// file, which live in the world and the front end.
 #pragma once
 
 #include <atomic>
 #include <string>
 
-// The player's fields the script functions read and write. Score, lives and
-// the running game's difficulty are the world's player's (CPlayer); the
-// rest, which that player does not hold yet, live here (interim).
+// The player's fields the script functions read and write: the world's
+// player's (CPlayer) own.
 struct CPlayerLink {
     CPlayerLink();
 
     std::atomic<int>& score;
     std::atomic<int>& lives;
     std::atomic<int>& difficulty; // of the running game, 0 to 3
-    std::atomic<int> level{0};
-    std::atomic<int> episode{0};
-    std::atomic<int> startLives{3};        // what a new game starts with
-    std::atomic<int> chosenEpisode{0};     // the episode setting
-    std::atomic<int> difficultySetting{0}; // the difficulty of the next game
-    std::atomic<bool> hints{true};
+    std::atomic<int>& level;
+    std::atomic<int>& episode;
+    std::atomic<int>& startLives;        // what a new game starts with
+    std::atomic<int>& chosenEpisode;     // the episode setting
+    std::atomic<int>& difficultySetting; // the difficulty of the next game
+    std::atomic<bool>& hints;
 
     // CPlayer::NewGame: score, lives = start lives, the rest reset.
     void NewGame();

@@ -2,16 +2,10 @@
 
 #include "api/game_links.h"
 #include "frontend/player_link.h"
+#include "world/player.h"
 
-#include <mutex>
-
-// Interim, like the player stand-in it reads: the fields that stand-in does
-// not have (score at level start, play time, hint bits) are kept here.
 namespace
 {
-
-std::mutex g_lock; // guards g_rest; a leaf lock
-player_link::Game g_rest;
 
 player_link::Settings GetSettings()
 {
@@ -35,9 +29,11 @@ void SetSettings(const player_link::Settings& s)
 
 player_link::Game GetGame()
 {
-    std::lock_guard lock(g_lock);
     CPlayerLink& p = PlayerLink();
-    player_link::Game g = g_rest;
+    player_link::Game g;
+    g.levelStartScore = Player().levelStartScore;
+    g.playTime = Player().playTime;
+    g.hintBits = Player().hintBits;
     g.episode = p.episode;
     g.level = p.level;
     g.score = p.score;
@@ -48,9 +44,10 @@ player_link::Game GetGame()
 
 void SetGame(const player_link::Game& g)
 {
-    std::lock_guard lock(g_lock);
-    g_rest = g;
     CPlayerLink& p = PlayerLink();
+    Player().levelStartScore = g.levelStartScore;
+    Player().playTime = g.playTime;
+    Player().hintBits = g.hintBits;
     p.episode = g.episode;
     p.level = g.level;
     p.score = g.score;

@@ -1,11 +1,12 @@
 #include "frontend/player_link.h"
 
+#include "world/player.h"
+
 #include <algorithm>
-#include <array>
 #include <mutex>
 
-// Interim: the player and the world's sensitivity are not built yet, so the
-// values live here; the player's own fields replace them when it lands.
+// The settings and the game are kept here until the script functions' side
+// links them to the player (SetAccess); the names are the player's own.
 namespace player_link
 {
 
@@ -15,8 +16,6 @@ namespace
 std::mutex g_lock; // guards everything below; a leaf lock
 Settings g_settings;
 Game g_game;
-std::string g_defaultRecordName = "Player";
-std::array<std::string, 4> g_difficultyNames;
 Access g_access; // empty until the "local" block names them
 
 } // namespace
@@ -72,29 +71,22 @@ void SetGame(const Game& game)
 
 std::string DifficultyName(int difficulty)
 {
-    std::lock_guard lock(g_lock);
-    if (static_cast<unsigned>(difficulty) >= g_difficultyNames.size())
-        return {};
-    return g_difficultyNames[difficulty];
+    return Player().DifficultyName(difficulty);
 }
 
 std::string DefaultRecordName()
 {
-    std::lock_guard lock(g_lock);
-    return g_defaultRecordName;
+    return Player().DefaultScoreName();
 }
 
 void SetDefaultRecordName(const std::string& name)
 {
-    std::lock_guard lock(g_lock);
-    g_defaultRecordName = name;
+    Player().SetDefaultScoreName(name);
 }
 
 void SetDifficultyName(int difficulty, const std::string& name)
 {
-    std::lock_guard lock(g_lock);
-    if (static_cast<unsigned>(difficulty) < g_difficultyNames.size())
-        g_difficultyNames[difficulty] = name;
+    Player().SetDifficultyName(difficulty, name);
 }
 
 } // namespace player_link

@@ -59,8 +59,8 @@ struct Access {
 };
 void SetAccess(const Access& access);
 
-// Interim support for tests: the default record name and the difficulty
-// names that the calls above give until the player is linked in.
+// The default record name and the difficulty names, as the "local" block
+// sets them in the player.
 void SetDefaultRecordName(const std::string& name);
 void SetDifficultyName(int difficulty, const std::string& name);
 

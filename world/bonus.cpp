@@ -143,6 +143,8 @@ CBonus::CBonus(int bonusKind, float x, float y) : m_body(std::make_unique<CCircl
 
 CBonus::~CBonus()
 {
+    // Effects may read the body, which goes before the base's own clearing.
+    ClearEffects();
     Engine().RemoveDrawable(this);
 }
 

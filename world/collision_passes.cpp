@@ -72,8 +72,6 @@ void PostPairHandler(const std::string& name, const CBrick& first, const CBrick&
 bool HitBrick(int ballNumber, CBall& ball, CBrick& brick)
 {
     CBody* brickBody = brick.GetBody();
-    if (!brickBody)
-        return false;
     CCircleBody& body = ball.Body();
     int flags = kCollideReportPoint;
     const bool fixed = (brick.flags & CBrick::kFixed) != 0;
@@ -84,8 +82,6 @@ bool HitBrick(int ballNumber, CBall& ball, CBrick& brick)
         flags |= kCollideNoReaim;
 
     const CVector2 velocity = body.polygon.velocity;
-    if (!body.BoundsTouch(*brickBody))
-        return false;
     if (!body.Collide(*brickBody, 0.0f, flags, &s_report))
         return false;
 
@@ -163,8 +159,7 @@ void HitBoard(CBall& ball, CBoard& board)
 // brick pass.
 bool InBrickPass(const CBrick& b)
 {
-    return !b.dead && b.GetBody() &&
-           !((b.flags & CBrick::kHasPath) && !(b.flags & CBrick::kPhysicalPath));
+    return !((b.flags & CBrick::kHasPath) && !(b.flags & CBrick::kPhysicalPath));
 }
 
 bool Moving(const CBody& body)
@@ -173,24 +168,82 @@ bool Moving(const CBody& body)
     return p.velocity.x != 0.0f || p.velocity.y != 0.0f || p.angularVelocity != 0.0f;
 }
 
+// Bricks of a pass in list order, with their places, bound radii and motion
+// flags in arrays of their own. The arrays keep their storage from step to
+// step: no allocation once they have grown to the level's brick count.
+struct Targets {
+    std::vector<CBrick*> brick;
+    std::vector<float> x, y, bound;
+    std::vector<char> motion; // moves or rotates (flag 0x80 or 0x100)
+    std::size_t count = 0;
+
+    template <class Keep> void Gather(const std::vector<CBrick*>& bricks, Keep keep)
+    {
+        if (brick.size() < bricks.size()) {
+            brick.resize(bricks.size());
+            x.resize(bricks.size());
+            y.resize(bricks.size());
+            bound.resize(bricks.size());
+            motion.resize(bricks.size());
+        }
+        count = 0;
+        for (CBrick* b : bricks) {
+            if (b->dead || !b->GetBody() || !keep(*b))
+                continue;
+            brick[count] = b;
+            motion[count] = (b->flags & (CBrick::kMoves | CBrick::kRotates)) != 0;
+            Refresh(count);
+            ++count;
+        }
+    }
+    void Refresh(std::size_t i)
+    {
+        const CBody& body = *brick[i]->GetBody();
+        x[i] = body.polygon.position.x;
+        y[i] = body.polygon.position.y;
+        bound[i] = body.boundRadius;
+    }
+};
+
+Targets& BrickTargets()
+{
+    static Targets targets;
+    return targets;
+}
+
+Targets& PairTargets()
+{
+    static Targets targets;
+    return targets;
+}
+
 } // namespace
 
 void CollideBallsWithBricks()
 {
     const std::vector<CBall*>& balls = World().Balls();
     const std::vector<CBrick*>& bricks = World().Bricks();
+    // The bricks a ball may hit, gathered once per pass with the values of
+    // the box rejection side by side: the pass tests every ball against
+    // every brick. Nothing in the pass kills a brick or makes one solid; a
+    // hit moves only its own brick, whose place is read again after it.
+    Targets& targets = BrickTargets();
+    targets.Gather(bricks, [](const CBrick& b) { return b.solid.load(); });
     for (std::size_t i = 0; i < balls.size(); ++i) {
         CBall* ball = balls[i];
         if (ball->dead || !ball->inPlay)
             continue;
-        // Indices: a destroyed brick's handler may not add bricks here, but a
-        // list read by index stays valid if the step grows it.
-        for (std::size_t j = 0; j < bricks.size(); ++j) {
-            CBrick* brick = bricks[j];
-            if (brick->dead || !brick->solid.load())
+        const CRigidPolygon& p = ball->Body().polygon;
+        const float bound = ball->Body().boundRadius;
+        for (std::size_t j = 0; j < targets.count; ++j) {
+            const float reach = bound + targets.bound[j];
+            if (std::fabs(p.position.y - targets.y[j]) > reach ||
+                std::fabs(p.position.x - targets.x[j]) > reach)
                 continue;
-            if (HitBrick(static_cast<int>(i), *ball, *brick))
+            if (HitBrick(static_cast<int>(i), *ball, *targets.brick[j])) {
+                targets.Refresh(j);
                 break;
+            }
         }
     }
 }
@@ -229,25 +282,33 @@ void CollideBonusesWithBoard()
 
 void CollideBricksWithBricks()
 {
-    const std::vector<CBrick*>& bricks = World().Bricks();
-    const std::size_t n = bricks.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        CBrick* c = bricks[i];
-        if (!InBrickPass(*c))
-            continue;
-        CBody& cb = *c->GetBody();
-        for (std::size_t k = i + 1; k < n; ++k) {
-            CBrick* h = bricks[k];
-            if (!InBrickPass(*h))
+    // Gathered in list order with what the pair tests read, so that the
+    // pairs are walked over compact arrays; a collision moves the two
+    // bricks, whose places are read again after it.
+    Targets& t = PairTargets();
+    t.Gather(World().Bricks(), InBrickPass);
+    bool anyMotion = false;
+    for (std::size_t i = 0; i < t.count; ++i)
+        anyMotion = anyMotion || t.motion[i];
+    if (!anyMotion)
+        return;
+    for (std::size_t i = 0; i < t.count; ++i) {
+        for (std::size_t k = i + 1; k < t.count; ++k) {
+            if (!(t.motion[i] || t.motion[k]))
                 continue;
-            constexpr std::uint32_t kMotion = CBrick::kMoves | CBrick::kRotates;
-            if (!((c->flags | h->flags) & kMotion))
+            const float reach = t.bound[i] + t.bound[k];
+            if (std::fabs(t.y[i] - t.y[k]) > reach || std::fabs(t.x[i] - t.x[k]) > reach)
                 continue;
+            CBrick* c = t.brick[i];
+            CBrick* h = t.brick[k];
+            CBody& cb = *c->GetBody();
             CBody& hb = *h->GetBody();
             if (!Moving(cb) && !Moving(hb))
                 continue;
-            if (!cb.BoundsTouch(hb) || !cb.Collide(hb, 0.0f, 0, nullptr))
+            if (!cb.Collide(hb, 0.0f, 0, nullptr))
                 continue;
+            t.Refresh(i);
+            t.Refresh(k);
             if (h->flags & CBrick::kFixed) {
                 PostPairHandler(c->fixedCollisionHandler, *c, *h);
             } else if (c->flags & CBrick::kFixed) {

@@ -523,6 +523,20 @@ std::string CPlayer::DifficultyName(int d)
     return m_difficultyNames[d];
 }
 
+void CPlayer::SetDifficultyName(int d, const std::string& name)
+{
+    if (d < 0 || d > 3)
+        return;
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_difficultyNames[d] = name;
+}
+
+void CPlayer::SetDefaultScoreName(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_defaultScoreName = name;
+}
+
 std::string CPlayer::DefaultScoreName()
 {
     std::lock_guard<std::mutex> guard(m_textLock);

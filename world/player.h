@@ -80,7 +80,9 @@ class CPlayer : public CDrawable
     std::string GetName();
     void SetName(const std::string& name);
     std::string DifficultyName(int difficulty);
+    void SetDifficultyName(int difficulty, const std::string& name);
     std::string DefaultScoreName();
+    void SetDefaultScoreName(const std::string& name);
     std::string HudFontName();
     std::string LastLifeText();
     // The HUD's current texts (tests and the save file's view of the HUD).
@@ -137,7 +139,7 @@ class CPlayer : public CDrawable
     std::mutex m_textLock; // leaf: guards the strings below
     std::string m_name;
     std::string m_hudFont = "Arial";
-    std::string m_difficultyNames[4] = {"EASY", "NORMAL", "HARD", "EXPERT"};
+    std::string m_difficultyNames[4]; // "local" block
     std::string m_defaultScoreName = "Player";
     std::string m_lastLifeText = "LAST LIFE";
     std::string m_shown[4]; // score, lives, level, clock texts

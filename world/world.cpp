@@ -74,7 +74,9 @@ CWorld::CWorld()
 CWorld::~CWorld()
 {
     // The engine's shutdown has cleared the level already; what a map loaded
-    // without being started left behind goes here.
+    // without being started left behind goes here. The world's own effects
+    // go first, while everything they may look at still exists.
+    ClearEffects();
     DeleteAll();
     Engine().RemoveDrawable(this);
 }

@@ -34,7 +34,7 @@ struct BrickSpec {
     float y = 100.0f;
     int group = 0;
     int flags = 0;
-    std::string bonus;
+    std::string bonus = "";
     int shape = 2;
     float size1 = 40.0f;
 };

@@ -6,6 +6,7 @@
 #include "world/ball.h"
 #include "world/board.h"
 #include "world/board_fire.h"
+#include "world/body.h"
 #include "world/brick.h"
 #include "world/world.h"
 #include "zrt/variable.h"

@@ -3,9 +3,11 @@
 // a level played to its end and to the next level, and a game lost.
 #include "world/physics_controller.h"
 
+#include "engine/display.h"
 #include "tests/world/flow_fixture.h"
 #include "tests/world/level_play.h"
 #include "world/board_fire.h"
+#include "world/bonus.h"
 
 #include <chrono>
 #include <thread>
@@ -84,7 +86,8 @@ TEST_F(PhysicsThreadTest, NoPassRunsOnceSuspendHasReturned)
     Player().StartLevel();
     // The world is stepped, not drained: an indestructible brick keeps the
     // level from being cleared.
-    world_test::AddBricks({world_test::SizedBrick(40, 40, 40, 20, 1, CBrick::kIndestructible | CBrick::kFixed)});
+    world_test::AddBricks(
+        {world_test::SizedBrick(40, 40, 40, 20, 1, CBrick::kIndestructible | CBrick::kFixed)});
     Controller().Start();
     ASSERT_TRUE(WaitFor([] { return Controller().workingPasses.load() > 3; }, 10s));
     for (int round = 0; round < 100; ++round) {
@@ -150,7 +153,8 @@ TEST_F(PhysicsThreadTest, LosingEveryLifeEndsTheGame)
     Player().SetDifficulty(2);
     Player().lives = 1;
     Player().StartLevel();
-    world_test::AddBricks({world_test::SizedBrick(40, 40, 40, 20, 1, CBrick::kIndestructible | CBrick::kFixed)});
+    world_test::AddBricks(
+        {world_test::SizedBrick(40, 40, 40, 20, 1, CBrick::kIndestructible | CBrick::kFixed)});
     Controller().Start();
     const bool ended = WaitFor(
         [] {
@@ -190,6 +194,57 @@ TEST_F(PhysicsThreadTest, BoardFireMeetsLevelChanges)
     stop = true;
     fire.join();
     EXPECT_EQ(Player().level.load(), 5);
+}
+
+// Level messages shown from the physics thread while the main thread draws
+// the message display: both under the scene lock.
+TEST_F(PhysicsThreadTest, LevelMessagesMeetTheDrawnDisplay)
+{
+    std::atomic<bool> stop{false};
+    std::thread physics([&] {
+        for (int i = 0; i < 300; ++i) {
+            Player().OnLevelComplete();
+            Player().milestoneFlags = 0;
+            Player().OnMilestone(1 + i % 2);
+        }
+        stop = true;
+    });
+    while (!stop) {
+        CScopedLock scene(Engine().SceneLock());
+        CDisplay::Instance().Draw();
+    }
+    physics.join();
+    EXPECT_GT(Player().score.load(), 0);
+}
+
+// Hints scheduled by the physics and script threads while the main thread
+// opens the due ones.
+TEST_F(PhysicsThreadTest, HintsAreScheduledWhileTheMainThreadTakesThem)
+{
+    std::atomic<bool> stop{false};
+    auto schedule = [&](int first) {
+        for (int round = 0; round < 200; ++round) {
+            for (int kind = first; kind <= kBonusKinds; kind += 2)
+                Player().ScheduleBonusHint(kind);
+            // Only this thread's kinds may be scheduled again.
+            Player().hintBits &= first == 1 ? ~0x55555555u : ~0xAAAAAAAAu;
+        }
+    };
+    std::thread physics(schedule, 1);
+    std::thread script(schedule, 2);
+    std::thread main([&] {
+        while (!stop)
+            Player().ProcessPendingHints();
+    });
+    physics.join();
+    script.join();
+    std::this_thread::sleep_for(400ms);
+    stop = true;
+    main.join();
+    // Every hint scheduled was opened once: none lost, none twice.
+    EXPECT_EQ(Player().PendingHintCount(), 0);
+    std::lock_guard<std::mutex> guard(world_test::Played().lock);
+    EXPECT_EQ(world_test::Played().hints.size(), static_cast<std::size_t>(200 * kBonusKinds));
 }
 
 } // namespace

@@ -69,35 +69,37 @@ CPhysicsController::~CPhysicsController()
 void CPhysicsController::Start()
 {
     std::lock_guard<std::mutex> guard(m_control);
-    if (m_thread.joinable())
+    if (m_thread.IsStarted())
         return;
     m_count = 0;
     m_active = true;
     m_runFlag = true;
     g_frameReady = false;
-    m_thread = std::thread([] { PhysicsThreadProc(); });
+    if (!m_thread.Start([] { PhysicsThreadProc(); }))
+        LogPrintf("- Cannot start the physics thread");
 }
 
 void CPhysicsController::Stop()
 {
-    std::thread thread;
+    // The join lock is held across the join (the thread never takes it); the
+    // control lock is not: the thread's own Suspend and Activate take it.
+    std::lock_guard<std::mutex> join(m_joinLock);
     {
         std::lock_guard<std::mutex> guard(m_control);
-        if (!m_thread.joinable())
+        if (!m_thread.IsStarted())
             return;
         m_count = 0;
         m_runFlag = false;
         if (OnPhysicsThread())
             return; // the pass in progress is ours; the thread ends after it
-        thread = std::move(m_thread);
     }
-    thread.join();
+    m_thread.Join();
 }
 
 void CPhysicsController::Suspend()
 {
     std::unique_lock<std::mutex> guard(m_control);
-    if (!m_thread.joinable())
+    if (!m_thread.IsStarted())
         return;
     if (m_count.load() > 0) {
         ++m_count;

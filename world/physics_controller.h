@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/thread.h"
+
 // The thread body; returns 0.
 int PhysicsThreadProc();
 
@@ -40,7 +42,7 @@ class CPhysicsController
     int Activate();
     // A thread exists and its passes are active.
     bool IsActive() const;
-    bool IsRunning() const { return m_thread.joinable(); }
+    bool IsRunning() const { return m_thread.IsStarted(); }
     int SuspendCount() const { return m_count.load(); }
     bool OnPhysicsThread() const;
 
@@ -68,11 +70,14 @@ class CPhysicsController
     // The level's end: cleared (next level deadline) or a lost life.
     void DecideLevel(double now);
 
-    std::thread m_thread;
+    platform::Thread m_thread;
     // Guards the thread handle and the suspension count's transitions
     // between callers. Never held while waiting for a pass; no other lock is
     // taken under it.
     std::mutex m_control;
+    // Held by Stop across the join, so that two Stops do not join at once.
+    // Taken before the control lock; the thread never takes it.
+    std::mutex m_joinLock;
     std::atomic<bool> m_runFlag{true};
     std::atomic<bool> m_active{true};
     std::atomic<bool> m_inPass{false};

@@ -4,6 +4,7 @@
 // and the next one starts.
 #include "api_fixture.h"
 
+#include "engine/audio_manager.h"
 #include "engine/engine.h"
 #include "engine/file_system.h"
 #include "tests/engine/log_capture.h"
@@ -65,6 +66,8 @@ class LevelScript : public ApiTest
     void SetUp() override
     {
         ApiTest::SetUp();
+        // Made on this thread: SDL keeps data per thread that made it.
+        AudioManager::Instance();
         g_fileSystem.SetBaseDir(folder.path + "/");
         g_fileSystem.SetCurrentDir("");
         folder.Write("one.map", kMap);
@@ -107,7 +110,7 @@ TEST_F(LevelScript, RunScriptBuildsTheLevelThatIsPlayedToTheNextLevel)
     CPhysicsController::Instance().Start();
     const auto until = std::chrono::steady_clock::now() + 60s;
     int move = 0;
-    while (!(Player().level.load() == 1 && World().IsLevelRunning())) {
+    while (!(Player().level.load() == 1 && World().IsLevelRunning() && !World().IsLevelCleared())) {
         ASSERT_LT(std::chrono::steady_clock::now(), until) << "level not cleared in time";
         const float offsets[] = {-40.0f, 30.0f, -20.0f, 45.0f};
         world_test::PlayerMove(offsets[++move / 50 % 4], false);

@@ -2,6 +2,7 @@
 // test, and the play state's calls recorded instead of carried out.
 #pragma once
 
+#include "engine/audio_manager.h"
 #include "tests/world/world_fixture.h"
 #include "world/episodes.h"
 #include "world/play_links.h"
@@ -40,6 +41,8 @@ class FlowTest : public WorldTest
     void SetUp() override
     {
         WorldTest::SetUp();
+        // Made on this thread: SDL keeps data per thread that made it.
+        AudioManager::Instance();
         m_saved = PlayLinks();
         PlayLinks().setFrontEndEntry = [](const std::string& name) {
             std::lock_guard<std::mutex> guard(Played().lock);

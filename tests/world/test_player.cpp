@@ -5,6 +5,7 @@
 #include "engine/clock_source.h"
 #include "engine/declarations.h"
 #include "tests/world/flow_fixture.h"
+#include "world/board_fire.h"
 #include "world/bonus.h"
 
 #include <chrono>
@@ -71,6 +72,7 @@ TEST_F(FlowTest, LosingLivesPlacesTheBoardAgainThenEndsTheGame)
     Player().lives = 1;
     Player().StartLevel();
     ASSERT_TRUE(World().IsLevelRunning());
+    FireBoard(CBoard::kBottom); // the start ball leaves the board
     {
         CScopedLock scene(Engine().SceneLock());
         for (CBall* b : World().Balls())

@@ -125,7 +125,8 @@ TEST_F(PhysicsThreadTest, LevelIsClearedAndTheNextOneStarts)
         [&] {
             const float offsets[] = {-40.0f, 30.0f, -20.0f, 45.0f};
             world_test::PlayerMove(offsets[++move / 50 % 4], false);
-            return Player().level.load() == 1 && World().IsLevelRunning();
+            return Player().level.load() == 1 && World().IsLevelRunning() &&
+                   !World().IsLevelCleared();
         },
         60s);
     ASSERT_TRUE(nextLevel);
@@ -155,6 +156,7 @@ TEST_F(PhysicsThreadTest, LosingEveryLifeEndsTheGame)
     Player().StartLevel();
     world_test::AddBricks(
         {world_test::SizedBrick(40, 40, 40, 20, 1, CBrick::kIndestructible | CBrick::kFixed)});
+    World().nextRandomBonus = 1e12; // no nextlevel bonus ends this level
     Controller().Start();
     const bool ended = WaitFor(
         [] {

@@ -6,6 +6,7 @@
 #include "engine/script_thread.h"
 #include "engine/texture_manager.h"
 #include "engine/visual_manager.h"
+#include "frontend/play_state.h"
 #include "frontend/state_requests.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
@@ -109,9 +110,11 @@ bool CMenuState::Do()
     if (ApplyStateRequests())
         return true;
     AudioManager::Instance().CheckMusicLength();
-    if (g_startGameRequest.load()) {
-        // The play state is not built yet: the request stays raised and has
-        // no effect until a state that can start a game exists.
+    if (g_startGameRequest.exchange(false)) {
+        // BeginGame or ResumeGame: the game starts (this state is deleted
+        // once this step has returned).
+        SetGameState(new CGamePlayState);
+        return true;
     }
     if (g_quitRequest.exchange(false)) {
         CScriptThread::Instance().Stop();

@@ -68,7 +68,7 @@ CBrick::CBrick()
     Reset();
 }
 
-CBrick::CBrick(const std::vector<std::unique_ptr<CVariable>>& elements)
+CBrick::CBrick(std::span<const std::unique_ptr<CVariable>> elements)
 {
     Reset();
     if (elements.size() < kArrayLength) {

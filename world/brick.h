@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ class CBrick : public CGameObject, public CPrototype
     // From the elements of a script array (references followed). Bad
     // content is logged and stops construction early: such a brick has no
     // body (IsValid false) and must not reach the world or the prototypes.
-    explicit CBrick(const std::vector<std::unique_ptr<CVariable>>& elements);
+    explicit CBrick(std::span<const std::unique_ptr<CVariable>> elements);
     ~CBrick() override;
     CBrick(const CBrick&) = delete;
     CBrick& operator=(const CBrick&) = delete;

@@ -321,7 +321,7 @@ void Panel(Picture& p, double x0, double y0, double x1, double y1, double r, Rgb
             double ty = (y - y0) / (y1 - y0);
             Rgba c = Scale(body, 1.15 - 0.4 * ty);
             double n = Hash(x, y, 7) * 0.04;
-            c = Rgba{c.r + n, c.g + n, c.b + n, 0.94};
+            c = Rgba{c.r + n, c.g + n, c.b + n, 1};
             double rim = Smooth(-6, -4, d) * (1 - Smooth(-1.5, -0.5, d));
             Rgba b = Scale(brass, 1.2 - 0.6 * ty);
             b.a = 1;

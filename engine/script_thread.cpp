@@ -1,6 +1,7 @@
 #include "engine/script_thread.h"
 
 #include "engine/log.h"
+#include "platform/thread.h"
 
 #include "zrt/crt.h"
 
@@ -58,6 +59,9 @@ void CScriptThread::ThreadProc()
         m_busy = false;
     }
     m_threadId = std::thread::id{};
+    // Scripts call into SDL (the audio manager is made by the first sound
+    // a script loads), which keeps data for this thread until it is freed.
+    platform::ReleaseThreadLocalData();
     m_runFlag = true; // acknowledgement for Stop
 }
 

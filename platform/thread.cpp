@@ -8,6 +8,11 @@
 namespace platform
 {
 
+void ReleaseThreadLocalData()
+{
+    SDL_TLSCleanup();
+}
+
 Thread::~Thread()
 {
     // Destroying a joinable std::thread ends the program; a worker that is

@@ -37,6 +37,11 @@ class Thread
     std::thread m_thread;
 };
 
+// Frees what the system libraries keep for the calling thread (SDL's error
+// text). Threads made by Thread do it by themselves; a thread the engine
+// makes with std::thread calls it as its last step.
+void ReleaseThreadLocalData();
+
 // The lowest processor number (0..31) in the calling thread's affinity mask,
 // or -1 when none of those is in the mask or the mask cannot be read.
 int LowestProcessorOfProcess();

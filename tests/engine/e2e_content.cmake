@@ -1,0 +1,9 @@
+# The program in the data folder the build makes, under a virtual X display:
+# the logos (skipped by a click), the main menu and its options page, with no
+# error line from the content in log.txt, then the window closed.
+if(TARGET tessarine AND TARGET content)
+  add_test(NAME tessarine_e2e_content
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_content.sh $<TARGET_FILE:tessarine>
+                   ${CMAKE_BINARY_DIR}/data ${CMAKE_CURRENT_BINARY_DIR}/e2e_content_run)
+  set_tests_properties(tessarine_e2e_content PROPERTIES LABELS "e2e" TIMEOUT 240 RUN_SERIAL TRUE)
+endif()

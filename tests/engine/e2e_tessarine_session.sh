@@ -19,6 +19,16 @@ wait_log() {
     fail "no \"$1\" in log.txt within $2 s"
 }
 
+# Whether the text $1 shows in log.txt within $2 seconds (no failure).
+log_within() {
+    for _ in $(seq 1 $(($2 * 10))); do
+        grep -qF -- "$1" "$log" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
+        sleep 0.1
+    done
+    return 1
+}
+
 # The pixel at (x, y) of a screenshot as "r,g,b".
 pixel() {
     convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
@@ -57,11 +67,19 @@ window=$(xdotool search --name "Tessarine Omnivar" | head -1)
 [ -n "$window" ] || fail "no window named Tessarine Omnivar"
 
 # Minimising loses the device; restoring it makes the engine reset it.
-xdotool windowminimize "$window"
-wait_log "PAUSE" 20
+# On a loaded machine the window manager may not act on the first request,
+# so each is asked again a few times before the test gives up.
+for _ in 1 2 3 4; do
+    xdotool windowminimize "$window"
+    log_within "PAUSE" 8 && break
+done
+wait_log "PAUSE" 1
 sleep 0.5
-xdotool windowactivate "$window" 2>/dev/null || xdotool windowmap "$window"
-wait_log "RESUME" 20
+for _ in 1 2 3 4; do
+    xdotool windowactivate "$window" 2>/dev/null || xdotool windowmap "$window"
+    log_within "RESUME" 8 && break
+done
+wait_log "RESUME" 1
 wait_log "Reset ok" 20
 
 # Closing the window ends the program in order.

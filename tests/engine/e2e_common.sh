@@ -44,6 +44,27 @@ fail() {
     exit 1
 }
 
+# Whether the text $1 shows in log.txt within $2 seconds; fails only when the
+# program ends meanwhile. Needs log and pid.
+log_within() {
+    for _ in $(seq 1 $(($2 * 10))); do
+        grep -qF -- "$1" "$log" 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to $2 seconds for the text $1 in log.txt, or fails.
+wait_log() {
+    log_within "$1" "$2" || fail "no \"$1\" in log.txt within $2 s"
+}
+
+# The pixel at (x, y) of a screenshot as "r,g,b".
+pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
 # SDL unloads the GL libraries when its window closes; a leak the driver
 # keeps would then be reported from an unknown module, which the leak
 # suppressions (by library name) cannot match. Preloading keeps them loaded.

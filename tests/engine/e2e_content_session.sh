@@ -9,21 +9,9 @@ log="$data/log.txt"
 e2e_name=e2e_content
 source "$(dirname "$(readlink -f "$0")")/e2e_common.sh"
 
-wait_log() {
-    for _ in $(seq 1 $(($2 * 10))); do
-        grep -qF -- "$1" "$log" 2>/dev/null && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
-        sleep 0.1
-    done
-    fail "no \"$1\" in log.txt within $2 s"
-}
-
-# The screen's mean brightness (0-255) and the pixel at (x, y) as "r,g,b".
+# The screen's mean brightness (0-255).
 brightness() {
     convert "$1" -colorspace Gray -format "%[fx:int(255*mean)]" info:
-}
-pixel() {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
 cd "$data"

@@ -9,31 +9,6 @@ log="$data/log.txt"
 e2e_name=e2e
 source "$(dirname "$(readlink -f "$0")")/e2e_common.sh"
 
-# Waits up to $2 seconds for the text $1 in log.txt.
-wait_log() {
-    for _ in $(seq 1 $(($2 * 10))); do
-        grep -qF -- "$1" "$log" 2>/dev/null && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
-        sleep 0.1
-    done
-    fail "no \"$1\" in log.txt within $2 s"
-}
-
-# Whether the text $1 shows in log.txt within $2 seconds (no failure).
-log_within() {
-    for _ in $(seq 1 $(($2 * 10))); do
-        grep -qF -- "$1" "$log" 2>/dev/null && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
-        sleep 0.1
-    done
-    return 1
-}
-
-# The pixel at (x, y) of a screenshot as "r,g,b".
-pixel() {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-
 cd "$data"
 e2e_start "$binary"
 

@@ -77,7 +77,7 @@ inline CVariable Text(const std::string& v)
     return var;
 }
 
-// The script array of the spec; `edit` may change its elements before it is
+// The 29-element script array of the brick; `edit` may change its elements before it is
 // handed on (a wrong type, a missing or an extra element).
 inline std::unique_ptr<CVariable>
 BrickArray(const BrickSpec& s, const std::function<void(CArrayValue::Elements&)>& edit = {})

@@ -11,6 +11,7 @@
 #include "world/bonus_logos.h"
 #include "world/brick.h"
 #include "world/episodes.h"
+#include "world/player.h"
 #include "world/prototype.h"
 #include "world/world.h"
 #include "zrt/crt.h"
@@ -25,8 +26,6 @@ namespace
 constexpr int kMadReflectionsSlot = 5;
 constexpr int kBonusCatchSlot = 9;
 constexpr int kDeflectionBit = 0x1;
-
-std::atomic<int> g_trailBricksEpisode{0};
 
 } // namespace
 
@@ -79,11 +78,6 @@ int DrawTrailBrickBonusKind()
     }
 }
 
-void SetTrailBricksEpisode(int episode)
-{
-    g_trailBricksEpisode = episode;
-}
-
 CTrailBricksEffect::CTrailBricksEffect(CBall* ball, CEffect* other)
     : CEffect("Trail Bricks Effect"), m_ball(ball), m_nextDrop(EffectGameTime() + kInterval),
       m_lastUpdate(EffectGameTime())
@@ -120,8 +114,7 @@ void CTrailBricksEffect::Drop()
 {
     if (!m_ball)
         return;
-    const std::string brickName =
-        CEpisodeList::Instance().GetBonusBrick(g_trailBricksEpisode.load());
+    const std::string brickName = CEpisodeList::Instance().GetBonusBrick(Player().episode.load());
     CBrick* prototype = brickName.empty() ? nullptr : FindBrickPrototype(brickName);
     CBrick* brick = prototype ? prototype->Clone() : nullptr;
     if (!brick || !brick->GetBody()) {

@@ -87,9 +87,6 @@ bool BonusCatchSteers(int kind);
 // the board to the board's x, dx away, at most 400 either way.
 float BonusCatchVelocity(float dx, float dy, float vy);
 
-// The episode whose bonus brick the trail bricks drop.
-void SetTrailBricksEpisode(int episode);
-
 CEffect* CreateMadReflectionsEffect();
 CEffect* CreateTrailBricksEffect(CBall* ball, CEffect* other);
 CEffect* CreateBrickLifetimeEffect(CBrick* brick, double ms);

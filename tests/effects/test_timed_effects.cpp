@@ -7,6 +7,7 @@
 #include "world/body.h"
 #include "world/bonus.h"
 #include "world/episodes.h"
+#include "world/player.h"
 
 #include <cmath>
 
@@ -102,7 +103,7 @@ TEST_F(GameEffectsTest, ATrailBrickDropIsTheEpisodesBonusBrickWithABurst)
     std::unique_ptr<CBrick> prototype(world_test::MakeBrick(0.0f, 0.0f));
     prototype->name = "tb_brick";
     ASSERT_TRUE(AddBrickPrototype(std::move(prototype)));
-    SetTrailBricksEpisode(0);
+    Player().episode = 0;
 
     CBall* ball = Ball(300.0f, 400.0f, 0.0f, -200.0f);
     CTrailBricksEffect trail(ball, nullptr);

@@ -600,12 +600,15 @@ void SetLiteral(CVariable& v, const CToken& t)
 
 } // namespace
 
-CPrepared* CExpression::PreparedAt(int terminator)
+bool CExpression::RoomForWalk(size_t temps) const
+{
+    return m_depth == 0 && CTempPool::Instance().Top() + temps + kPreparedTemps <= CTempPool::kSize;
+}
+
+CPrepared* CExpression::PreparedAt(int terminator, size_t temps)
 {
     CTokenList* list = m_stream.List();
-    if (!list->IsPreparable() || m_depth != 0)
-        return nullptr;
-    if (CTempPool::Instance().Top() + kPreparedTemps > CTempPool::kSize)
+    if (!list->IsPreparable() || !RoomForWalk(temps))
         return nullptr;
     CToken& t = m_stream.Cur();
     if (t.preparedState == 0) {
@@ -622,6 +625,27 @@ CPrepared* CExpression::PreparedAt(int terminator)
 
 bool CExpression::RunInt(CPrepared& p, int32_t& value)
 {
+    switch (p.shape) {
+    case CPrepared::kNameOpLiteral: {
+        CVariable* v = Lookup(*p.code[0].token);
+        CIntValue* iv = v ? IntOf(v) : nullptr;
+        if (!iv || !IntBinary(p.code[2].code, iv->m_value, p.code[1].value, value))
+            return false;
+        m_stream.SetCursor(p.end);
+        return true;
+    }
+    case CPrepared::kAssignLiteral: {
+        CVariable* v = Lookup(*p.target);
+        CIntValue* iv = v ? IntOf(v) : nullptr;
+        if (!iv || !IntBinary(p.assignOp, iv->m_value, p.code[0].value, value))
+            return false;
+        iv->m_value = value;
+        m_stream.SetCursor(p.end);
+        return true;
+    }
+    case CPrepared::kGeneral:
+        break;
+    }
     int32_t stack[CPrepared::kMaxStack];
     int sp = 0;
     for (const CPrepared::Op& op : p.code) {
@@ -788,8 +812,32 @@ bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)
     return false;
 }
 
-bool CExpression::TryPreparedInt(int terminator, int32_t& value)
+bool CExpression::TryPreparedInt(int terminator, int32_t& value, size_t temps)
 {
-    CPrepared* p = PreparedAt(terminator);
+    CPrepared* p = PreparedAt(terminator, temps);
     return p && p->isInt && RunInt(*p, value);
+}
+
+bool CExpression::TryPreparedBranch(bool& truth, std::list<CToken>::iterator& brace)
+{
+    CTokenList* list = m_stream.List();
+    if (!list->IsPreparable())
+        return false;
+    CToken& t = m_stream.Cur();
+    if (t.preparedState == 0) {
+        std::unique_ptr<CPrepared> p(CPrepared::MakeBranch(*list, m_stream.Cursor()));
+        if (p)
+            list->Keep(p.get());
+        t.prepared = p.release();
+        t.preparedState = t.prepared ? 1 : 2;
+    }
+    if (t.preparedState != 1 || !t.prepared->isBranch || !RoomForWalk(0))
+        return false;
+    CPrepared& b = *t.prepared;
+    int32_t value;
+    if (!RunInt(*b.condition, value))
+        return false;
+    truth = value != 0;
+    brace = b.brace;
+    return true;
 }

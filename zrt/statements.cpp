@@ -122,6 +122,11 @@ CExecutable::Result CExecutable::ExecuteKeyword()
 
 CExecutable::Result CExecutable::ExecuteExpressionStatement()
 {
+    // An integer form needs no temporary for the statement's value (the walk
+    // would hold one, so it counts against the room the walk needs).
+    int32_t number;
+    if (m_eval.TryPreparedInt(kPunSemicolon, number, 1))
+        return kDone;
     CArgRef value;
     if (!value.Valid())
         return kEnded;
@@ -262,7 +267,10 @@ bool CExecutable::ParenCondition(const char* keyword, bool& truth)
 CExecutable::Result CExecutable::If()
 {
     bool truth;
-    if (!ParenCondition("if", truth))
+    CTokenList::Iterator brace;
+    if (m_eval.TryPreparedBranch(truth, brace))
+        m_stream.SetCursor(brace);
+    else if (!ParenCondition("if", truth))
         return kEnded;
     if (truth) {
         if (!SearchDown(kPunLBrace))
@@ -284,8 +292,18 @@ CExecutable::Result CExecutable::If()
 CExecutable::Result CExecutable::While()
 {
     bool truth;
-    if (!ParenCondition("while", truth))
+    CTokenList::Iterator brace;
+    if (m_eval.TryPreparedBranch(truth, brace)) {
+        m_stream.SetCursor(brace);
+        if (truth) {
+            // Into the body, as the statement's end would step past the "{".
+            m_states.push_back(kWhileBody);
+            m_stream.Next();
+            return kPositioned;
+        }
+    } else if (!ParenCondition("while", truth)) {
         return kEnded;
+    }
     if (truth) {
         if (!SearchDown(kPunLBrace))
             return kEnded;

@@ -136,6 +136,9 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "r = (a < b) + (a > b) * 2 + (a <= 7) * 4 + (a >= 8) * 8 + (a == 7) * 16 + (a != 7) * 32; "
         "rec(r); r = a && 0 || b; rec(r);",
         "int i; int s; while (i < 5) { s += i * i; i += 1; } rec(s, i);",
+        // Branches whose conditions run prepared, taken and not taken.
+        "int i; int n; while (i < 3) { if (i == 1) { n += 10; } else { n += 1; } i += 1; } "
+        "if (n > 100) { rec(0); } else { rec(n); } while (n < 0) { rec(1); } if (i) { rec(i); }",
         "int x = 3; x -= 5; rec(x); x *= -3; rec(x); x /= 2; rec(x); x %= 4; rec(x); x &= 6; "
         "rec(x); x |= 8; rec(x); x ^= 3; rec(x);",
         // Division by zero reports, whichever way it is written.

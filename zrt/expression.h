@@ -36,6 +36,10 @@ class CExpression
     // every effect are as Evaluate leaves them. False when nothing happened
     // and Evaluate must run.
     bool TryPrepared(CVariable& result, int terminator, bool& ok);
+    // The same for an expression statement, whose value nobody reads: forms
+    // that would only fill the value skip it (an append to an array, the
+    // assignment of a host call's result to a plain variable).
+    bool TryPreparedStatement(bool& ok);
     // The same for a condition: only integer forms, whose value it gives.
     // temps is the number of temporaries the caller holds for the walk that
     // would run instead (they count against the room the walk needs).
@@ -66,6 +70,8 @@ class CExpression
     bool RunInt(CPrepared& p, int32_t& value);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
+    bool RunAppend(CPrepared& p);
+    bool RunHostStatement(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
     CVariable* LookupSlow(CToken& t);
 

@@ -122,15 +122,19 @@ CExecutable::Result CExecutable::ExecuteKeyword()
 
 CExecutable::Result CExecutable::ExecuteExpressionStatement()
 {
-    // An integer form needs no temporary for the statement's value (the walk
-    // would hold one, so it counts against the room the walk needs).
-    int32_t number;
-    if (m_eval.TryPreparedInt(kPunSemicolon, number, 1))
-        return kDone;
+    bool ok;
+    if (m_eval.TryPreparedStatement(ok)) {
+        if (!ok && m_eval.HostFailureReported())
+            return kEnded;
+        if (!IsPunct(m_stream.Cur(), kPunSemicolon)) {
+            ReportError("awaiting \";\" after expression!");
+            return kEnded;
+        }
+        return ok ? kDone : kEnded;
+    }
     CArgRef value;
     if (!value.Valid())
         return kEnded;
-    bool ok;
     if (!m_eval.TryPrepared(*value, kPunSemicolon, ok))
         ok = m_eval.Evaluate(*value, true);
     // A host function that failed with its own message has said what went

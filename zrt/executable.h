@@ -75,6 +75,12 @@ class CExecutable : public CVariableScope
     bool AllWaiting() const;
     // A number no other body ever had (keys the lookup caches of tokens).
     uint64_t Serial() const { return m_serial; }
+    // Own locals by place (see CVariableMap::AtSlot and SlotOf).
+    CVariable* LocalAtSlot(int slot, const std::string& name) const
+    {
+        return m_locals.AtSlot(slot, name);
+    }
+    int LocalSlotOf(const CVariable* v) const { return m_locals.SlotOf(v); }
 
   private:
     friend class CZrtEngine;

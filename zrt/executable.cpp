@@ -43,15 +43,48 @@ bool CEventWaiter::Signal(const std::string& name, CVariable* value)
 
 // ---- creation and destruction ----
 
-CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
+namespace
+{
+
+uint64_t NextSerial()
 {
     static uint64_t serial = 0;
-    m_serial = ++serial;
+    return ++serial;
+}
+
+// Bodies this thread has ended, kept to be used again (a call in a loop
+// then builds no body). Sanitizer builds make every body anew, so that a
+// use of an ended body is still caught.
+struct EndedBodies {
+    static constexpr int kMax = CExecutable::kMaxDepth + 56;
+    CExecutable* bodies[kMax];
+    int count = 0;
+    bool closed = false;
+    ~EndedBodies()
+    {
+        closed = true;
+        while (count > 0)
+            delete bodies[--count];
+    }
+};
+thread_local EndedBodies t_ended;
+
+} // namespace
+
+CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
+{
+    m_serial = NextSerial();
     auto& live = LiveProcesses();
     m_liveEntry = live.insert(live.end(), this);
 }
 
 CExecutable::~CExecutable()
+{
+    if (m_live)
+        TearDown();
+}
+
+void CExecutable::TearDown()
 {
     m_threads.clear();
     m_child.reset();
@@ -59,12 +92,67 @@ CExecutable::~CExecutable()
         if (!m_locals.Remove(*it))
             ReportError("Invalid var name \"%s\" in atexit vector!", it->c_str());
     }
+    m_declared.clear();
     LiveProcesses().erase(m_liveEntry);
+    m_live = false;
     m_waiter.reset();
     if (m_callback) {
         m_callback->OnDone();
         m_callback.reset();
     }
+    m_paramNames.clear();
+    m_states.clear();
+    m_stream.Reset();
+    ++g_variableGeneration;
+    m_locals.Clear();
+}
+
+void CExecutable::Renew()
+{
+    m_scope = &m_locals;
+    m_parent = nullptr;
+    m_caller = nullptr;
+    m_root = this;
+    m_leaf = this;
+    m_threadBodies = 0;
+    m_wake = 0;
+    m_inCallFrame = false;
+    m_sharedPrefix = false;
+    m_depth = 0;
+    m_params = nullptr;
+    m_retval = nullptr;
+    m_sharedLocals = 0;
+    m_eval.~CExpression();
+    new (&m_eval) CExpression(*this, m_stream);
+    m_serial = NextSerial();
+    auto& live = LiveProcesses();
+    m_liveEntry = live.insert(live.end(), this);
+    m_live = true;
+}
+
+std::unique_ptr<CExecutable> CExecutable::NewBody()
+{
+#ifndef ZRT_POOL_DIRECT
+    if (t_ended.count > 0 && !t_ended.closed) {
+        std::unique_ptr<CExecutable> body(t_ended.bodies[--t_ended.count]);
+        body->Renew();
+        return body;
+    }
+#endif
+    return std::make_unique<CExecutable>();
+}
+
+void CExecutable::EndBody(std::unique_ptr<CExecutable> body)
+{
+#ifndef ZRT_POOL_DIRECT
+    if (body && !t_ended.closed && t_ended.count < EndedBodies::kMax) {
+        CExecutable* b = body.release();
+        b->TearDown();
+        t_ended.bodies[t_ended.count++] = b;
+        return;
+    }
+#endif
+    body.reset();
 }
 
 // ---- setting up ----
@@ -217,7 +305,7 @@ bool CExecutable::Step()
         if (!body->m_threads.empty())
             --m_threadBodies;
         m_leaf = caller;
-        caller->m_child.reset();
+        EndBody(std::move(caller->m_child));
     }
     return true;
 }
@@ -345,7 +433,7 @@ std::unique_ptr<CExecutable> CExecutable::NestedBody()
         ReportError("call nesting too deep!");
         return nullptr;
     }
-    auto body = std::make_unique<CExecutable>();
+    auto body = NewBody();
     body->m_depth = m_depth + 1;
     if (!PrepareCall(*body))
         return nullptr;

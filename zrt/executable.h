@@ -51,6 +51,12 @@ class CExecutable : public CVariableScope
     CExecutable(const CExecutable&) = delete;
     CExecutable& operator=(const CExecutable&) = delete;
 
+    // A body as a new one is, taken from the bodies this thread has ended
+    // when there is one (their blocks and the room of their lists kept).
+    static std::unique_ptr<CExecutable> NewBody();
+    // Ends a body as destroying it would, keeping it for NewBody.
+    static void EndBody(std::unique_ptr<CExecutable> body);
+
     bool Step();
     CVariable* FindVariable(const std::string& name, bool sharedOnly) override;
     void DumpError();
@@ -112,6 +118,11 @@ class CExecutable : public CVariableScope
     Result Sleep();
     Result Event();
     Result Wait();
+    // What destruction does before the members go, then what the members'
+    // destruction does (the list let go, the locals destroyed).
+    void TearDown();
+    // Makes a torn-down body what a new one is.
+    void Renew();
     bool EmptyCallerRetval();
     CVariable* CallerRetval();
     CVariable* Params();
@@ -147,6 +158,8 @@ class CExecutable : public CVariableScope
     uint64_t m_serial;
     int m_sharedLocals = 0; // locals declared shared
     std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
+    // False while the body is torn down and kept for reuse.
+    bool m_live = true;
 };
 
 // Every body in existence, in order of creation (event delivery walks it).

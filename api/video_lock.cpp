@@ -14,7 +14,7 @@ namespace
 // and never the other way round at the start of the next pass.
 thread_local int t_held = 0;
 
-std::recursive_mutex& ProcessLock()
+CProcessLock& ProcessLock()
 {
     return CZrtEngine::Instance().ProcessLock();
 }

@@ -180,7 +180,7 @@ bool CZrtEngine::AddSystemFunction(CSystemFunction* fn, bool replace)
 {
     if (!fn)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    std::lock_guard<CProcessLock> lock(m_processLock);
     for (auto it = m_systemFunctions.begin(); it != m_systemFunctions.end(); ++it) {
         if ((*it)->Name() == fn->Name()) {
             if (!replace)
@@ -208,7 +208,7 @@ CSystemFunction* CZrtEngine::FindSystemFunction(const std::string& name)
 
 bool CZrtEngine::SortSystemFunctions()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    std::lock_guard<CProcessLock> lock(m_processLock);
     std::sort(m_systemFunctions.begin(), m_systemFunctions.end(),
               [](const auto& a, const auto& b) { return a->CallCount() > b->CallCount(); });
     for (auto& f : m_systemFunctions)
@@ -220,7 +220,7 @@ bool CZrtEngine::SortSystemFunctions()
 
 bool CZrtEngine::DeleteFunction(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    std::lock_guard<CProcessLock> lock(m_processLock);
     m_functions.remove_if([&](const auto& f) { return f->Name() == name; });
     ++g_functionGeneration;
     return true;
@@ -236,7 +236,7 @@ CScriptFunction* CZrtEngine::FindFunction(const std::string& name)
 
 void CZrtEngine::AddFunction(std::unique_ptr<CScriptFunction> fn)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    std::lock_guard<CProcessLock> lock(m_processLock);
     m_functions.push_back(std::move(fn));
     ++g_functionGeneration;
 }
@@ -246,7 +246,7 @@ bool CZrtEngine::LoadSource(const std::string& text)
     bool ok;
     std::vector<std::string> startups;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_processLock);
+        std::lock_guard<CProcessLock> lock(m_processLock);
         ok = m_scanner.ScanDeclarations(text);
         startups = m_scanner.TakeStartupNames();
     }
@@ -275,7 +275,7 @@ bool CZrtEngine::PostCall(const std::string& name, CCompletionCallback* callback
 
 bool CZrtEngine::StartCall(CQueuedCall& call)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    std::lock_guard<CProcessLock> lock(m_processLock);
     CScriptFunction* fn = FindFunction(call.name);
     if (!fn) {
         // Dropped without a message; the poster may be waiting for OnDone.
@@ -371,7 +371,7 @@ bool CZrtEngine::Run(bool loop, int budget)
         ts.timeStamp = CallGetTimeFunc();
         bool empty;
         {
-            std::lock_guard<std::recursive_mutex> lock(m_processLock);
+            std::lock_guard<CProcessLock> lock(m_processLock);
             // Processes started during the pass take their first step in
             // it, but a script that starts itself as a process in every
             // step would make the pass endless: past kMaxStartsPerPass
@@ -416,7 +416,7 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
     CZrtThreadState& ts = t_zrtThread;
     std::unique_ptr<CExecutable> body;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_processLock);
+        std::lock_guard<CProcessLock> lock(m_processLock);
         body = std::make_unique<CExecutable>();
         if (!body->SetBodyFromText(text)) {
             body.reset();
@@ -440,7 +440,7 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
         bool stuck = false;
         bool sleeping = false;
         {
-            std::lock_guard<std::recursive_mutex> lock(m_processLock);
+            std::lock_guard<CProcessLock> lock(m_processLock);
             ts.timeStamp = CallGetTimeFunc();
             ts.current = body.get();
             alive = body->Step();
@@ -459,7 +459,7 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(m_processLock);
+        std::lock_guard<CProcessLock> lock(m_processLock);
         body.reset();
     }
     ts.errors = outerErrors;
@@ -472,7 +472,7 @@ bool CZrtEngine::KillAllProcesses()
 {
     if (IsExecuting())
         return false;
-    std::lock_guard<std::recursive_mutex> lock(m_processLock);
+    std::lock_guard<CProcessLock> lock(m_processLock);
     while (!m_processes.empty()) {
         auto it = std::prev(m_processes.end());
         FinishProcess(it);

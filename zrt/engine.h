@@ -10,6 +10,7 @@
 // removes a process that another thread is stepping.
 #pragma once
 
+#include "zrt/process_lock.h"
 #include "zrt/script_function.h"
 #include "zrt/system_function.h"
 #include "zrt/variable.h"
@@ -151,7 +152,7 @@ class CZrtEngine
     int ErrorCount() const { return t_zrtThread.errors; }
     int TimeStamp() const { return t_zrtThread.timeStamp; }
     bool KillRequested() const { return t_zrtThread.kill; }
-    std::recursive_mutex& ProcessLock() { return m_processLock; }
+    CProcessLock& ProcessLock() { return m_processLock; }
 
     // Used by the process statement.
     void AppendProcess(std::unique_ptr<CExecutable> body);
@@ -177,7 +178,7 @@ class CZrtEngine
     // Guards the process list and every body, the script functions, the
     // host-function table order, the temporaries and the reference registry.
     // Taken before any host lock (the scene lock).
-    std::recursive_mutex m_processLock;
+    CProcessLock m_processLock;
     std::list<std::unique_ptr<CExecutable>> m_processes;
     std::atomic<int> m_processCount{0}; // the list's size, readable without the lock
     // Guards the call queue only. No other lock is taken while holding it

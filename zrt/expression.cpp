@@ -607,12 +607,15 @@ void SetLiteral(CVariable& v, const CToken& t)
 
 } // namespace
 
-CPrepared* CExpression::PreparedAt(int terminator)
+bool CExpression::RoomForWalk(size_t temps) const
+{
+    return m_depth == 0 && CTempPool::Instance().Top() + temps + kPreparedTemps <= CTempPool::kSize;
+}
+
+CPrepared* CExpression::PreparedAt(int terminator, size_t temps)
 {
     CTokenList* list = m_stream.List();
-    if (!list->IsPreparable() || m_depth != 0)
-        return nullptr;
-    if (CTempPool::Instance().Top() + kPreparedTemps > CTempPool::kSize)
+    if (!list->IsPreparable() || !RoomForWalk(temps))
         return nullptr;
     CToken& t = m_stream.Cur();
     if (t.preparedState == 0) {
@@ -629,6 +632,27 @@ CPrepared* CExpression::PreparedAt(int terminator)
 
 bool CExpression::RunInt(CPrepared& p, int32_t& value)
 {
+    switch (p.shape) {
+    case CPrepared::kNameOpLiteral: {
+        CVariable* v = Lookup(*p.code[0].token);
+        CIntValue* iv = v ? IntOf(v) : nullptr;
+        if (!iv || !IntBinary(p.code[2].code, iv->m_value, p.code[1].value, value))
+            return false;
+        m_stream.SetCursor(p.end);
+        return true;
+    }
+    case CPrepared::kAssignLiteral: {
+        CVariable* v = Lookup(*p.target);
+        CIntValue* iv = v ? IntOf(v) : nullptr;
+        if (!iv || !IntBinary(p.assignOp, iv->m_value, p.code[0].value, value))
+            return false;
+        iv->m_value = value;
+        m_stream.SetCursor(p.end);
+        return true;
+    }
+    case CPrepared::kGeneral:
+        break;
+    }
     int32_t stack[CPrepared::kMaxStack];
     int sp = 0;
     for (const CPrepared::Op& op : p.code) {
@@ -775,6 +799,117 @@ bool CExpression::RunHost(CPrepared& p, CVariable& r, bool& ok)
     return true;
 }
 
+// "array += operand" as the walk runs it (the array's own "+=" appends a
+// copy of what the operand's reference leads to), without the references;
+// false when the target holds no array itself or the operand is a
+// reference.
+bool CExpression::RunAppend(CPrepared& p)
+{
+    CVariable* target = Lookup(*p.target);
+    if (!target || target->Own()->Code() != kTypeArray)
+        return false;
+    auto* arr = static_cast<CArrayValue*>(target->Own());
+    if (p.operand->type == kTokIdent) {
+        CVariable* operand = Lookup(*p.operand);
+        if (!operand || operand->Own()->IsRef() || operand->Name().empty())
+            return false;
+        m_stream.SetCursor(p.end);
+        arr->AppendCopy(*operand);
+        return true;
+    }
+    CArgRef literal;
+    if (!literal.Valid())
+        return false;
+    SetLiteral(*literal, *p.operand);
+    m_stream.SetCursor(p.end);
+    arr->AppendCopy(*literal);
+    return true;
+}
+
+// RunHost for a statement: a target that holds a plain value takes the
+// result by its own "=" (an int taking an int directly), without the
+// references the statement's value would hold.
+bool CExpression::RunHostStatement(CPrepared& p, bool& ok)
+{
+    CVariable* target = p.target ? Lookup(*p.target) : nullptr;
+    if (p.target && (!target || target->Own()->IsRef() || target->Name().empty()))
+        return false;
+    CVariable* names[8];
+    for (size_t i = 0; i < p.args.size(); ++i) {
+        names[i] = p.args[i]->type == kTokIdent ? Lookup(*p.args[i]) : nullptr;
+        if (p.args[i]->type == kTokIdent && !names[i])
+            return false;
+    }
+    CToken& fnToken = *p.function;
+    if (!fnToken.cacheFn || fnToken.cacheFnGeneration != g_hostTableGeneration)
+        return false; // the walk finds (and caches) the function
+    CArgRef callResult;
+    if (!callResult.Valid())
+        return false;
+    CSystemFunction* fn = HostFunction(fnToken);
+    {
+        ArgVector args;
+        for (size_t i = 0; i < p.args.size(); ++i) {
+            args->emplace_back();
+            CVariable& a = *args->back();
+            if (names[i]) {
+                if (!TakeReference(*names[i], a)) {
+                    m_stream.SetCursor(p.closeParen);
+                    ok = false;
+                    return true;
+                }
+            } else {
+                SetLiteral(a, *p.args[i]);
+            }
+        }
+        m_stream.SetCursor(p.closeParen);
+        CZrtEngine& engine = CZrtEngine::Instance();
+        const int errorsBefore = engine.ErrorCount();
+        if (!fn->Call(*args, *callResult)) {
+            m_hostFailureReported = engine.ErrorCount() != errorsBefore;
+            ok = false;
+            return true;
+        }
+    }
+    m_stream.SetCursor(p.end);
+    if (!target) {
+        ok = true;
+        return true;
+    }
+    CValue& value = callResult->GetValue();
+    if (target->Own()->Code() == kTypeInt && value.Code() == kTypeInt) {
+        static_cast<CIntValue*>(target->Own())->m_value = static_cast<CIntValue&>(value).m_value;
+        ok = true;
+        return true;
+    }
+    CArgRef result;
+    ok = target->BinaryOp(kOpAssign, *callResult, *result);
+    return true;
+}
+
+bool CExpression::TryPreparedStatement(bool& ok)
+{
+    // The walk would hold a temporary for the value.
+    CPrepared* p = PreparedAt(kPunSemicolon, 1);
+    if (!p)
+        return false;
+    m_hostFailureReported = false;
+    if (p->isInt) {
+        int32_t value;
+        if (RunInt(*p, value)) {
+            ok = true;
+            return true;
+        }
+    }
+    if (p->isSimple && p->assignOp == kOpAddAssign && RunAppend(*p)) {
+        ok = true;
+        return true;
+    }
+    if (p->isHost)
+        return RunHostStatement(*p, ok);
+    return false;
+}
+
 bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)
 {
     CPrepared* p = PreparedAt(terminator);
@@ -795,8 +930,32 @@ bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)
     return false;
 }
 
-bool CExpression::TryPreparedInt(int terminator, int32_t& value)
+bool CExpression::TryPreparedInt(int terminator, int32_t& value, size_t temps)
 {
-    CPrepared* p = PreparedAt(terminator);
+    CPrepared* p = PreparedAt(terminator, temps);
     return p && p->isInt && RunInt(*p, value);
+}
+
+bool CExpression::TryPreparedBranch(bool& truth, std::list<CToken>::iterator& brace)
+{
+    CTokenList* list = m_stream.List();
+    if (!list->IsPreparable())
+        return false;
+    CToken& t = m_stream.Cur();
+    if (t.preparedState == 0) {
+        std::unique_ptr<CPrepared> p(CPrepared::MakeBranch(*list, m_stream.Cursor()));
+        if (p)
+            list->Keep(p.get());
+        t.prepared = p.release();
+        t.preparedState = t.prepared ? 1 : 2;
+    }
+    if (t.preparedState != 1 || !t.prepared->isBranch || !RoomForWalk(0))
+        return false;
+    CPrepared& b = *t.prepared;
+    int32_t value;
+    if (!RunInt(*b.condition, value))
+        return false;
+    truth = value != 0;
+    brace = b.brace;
+    return true;
 }

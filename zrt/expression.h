@@ -3,7 +3,11 @@
 // evaluate to references to their variables.
 #pragma once
 
+#include "zrt/token_list.h"
 #include "zrt/variable.h"
+
+#include <cstddef>
+#include <list>
 
 class CExecutable;
 class CSystemFunction;
@@ -32,8 +36,19 @@ class CExpression
     // every effect are as Evaluate leaves them. False when nothing happened
     // and Evaluate must run.
     bool TryPrepared(CVariable& result, int terminator, bool& ok);
+    // The same for an expression statement, whose value nobody reads: forms
+    // that would only fill the value skip it (an append to an array, the
+    // assignment of a host call's result to a plain variable).
+    bool TryPreparedStatement(bool& ok);
     // The same for a condition: only integer forms, whose value it gives.
-    bool TryPreparedInt(int terminator, int32_t& value);
+    // temps is the number of temporaries the caller holds for the walk that
+    // would run instead (they count against the room the walk needs).
+    bool TryPreparedInt(int terminator, int32_t& value, size_t temps = 0);
+    // For "if" or "while" at the cursor: when "( condition ) {" has an
+    // integer form that applies, its truth and the "{", with the cursor on
+    // the ")" as the walk of the condition leaves it. False when nothing
+    // happened.
+    bool TryPreparedBranch(bool& truth, std::list<CToken>::iterator& brace);
 
     // The variable a name token stands for in this body, through the
     // token's lookup cache; null when there is none (nothing reported).
@@ -50,10 +65,13 @@ class CExpression
     bool Primary(CVariable& r);
     bool CallSystemFunction(CVariable& r);
     bool TypeofNameof(CVariable& r, bool isTypeof);
-    class CPrepared* PreparedAt(int terminator);
+    class CPrepared* PreparedAt(int terminator, size_t temps = 0);
+    bool RoomForWalk(size_t temps) const;
     bool RunInt(CPrepared& p, int32_t& value);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
+    bool RunAppend(CPrepared& p);
+    bool RunHostStatement(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
     CVariable* LookupSlow(CToken& t);
 

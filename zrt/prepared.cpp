@@ -270,6 +270,45 @@ CPrepared* CPrepared::Make(CTokenList& list, CTokenList::Iterator start, int ter
     }
     if (!p->isInt && !p->isSimple)
         return nullptr;
+    if (p->isInt) {
+        const auto& c = p->code;
+        if (!p->target && c.size() == 3 && c[0].kind == kPushName && c[1].kind == kPushInt &&
+            c[2].kind == kBinary)
+            p->shape = kNameOpLiteral;
+        else if (p->target && c.size() == 1 && c[0].kind == kPushInt)
+            p->shape = kAssignLiteral;
+    }
     p->code.shrink_to_fit();
+    return p.release();
+}
+
+CPrepared* CPrepared::MakeBranch(CTokenList& list, CTokenList::Iterator keyword)
+{
+    const auto endOfList = list.Tokens().end();
+    auto open = std::next(keyword);
+    if (open == endOfList || !IsPunct(*open, kPunLParen))
+        return nullptr;
+    auto start = std::next(open);
+    if (start == endOfList)
+        return nullptr;
+    CToken& first = *start;
+    if (first.preparedState == 0) {
+        CPrepared* made = Make(list, start, kPunRParen);
+        if (made)
+            list.Keep(made);
+        first.prepared = made;
+        first.preparedState = made ? 1 : 2;
+    }
+    CPrepared* cond = first.prepared;
+    if (first.preparedState != 1 || !cond->isInt || cond->terminator != kPunRParen)
+        return nullptr;
+    auto brace = std::next(cond->end);
+    if (brace == endOfList || !IsPunct(*brace, kPunLBrace))
+        return nullptr;
+    auto p = std::make_unique<CPrepared>();
+    p->isBranch = true;
+    p->conditionStart = start;
+    p->condition = cond;
+    p->brace = brace;
     return p.release();
 }

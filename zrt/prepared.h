@@ -41,10 +41,21 @@ class CPrepared
     // Largest number of values an integer form keeps at once.
     static constexpr int kMaxStack = 16;
 
+    // Integer forms of the commonest shapes, run without the postfix loop.
+    enum Shape : uint8_t {
+        kGeneral,
+        kNameOpLiteral, // "name op number", no assignment
+        kAssignLiteral, // "name op= number"
+    };
+
     // The prepared form of the expression that starts at start and ends at
     // a token of type punctuation with code terminator, or null when it has
     // none of the forms above.
     static CPrepared* Make(CTokenList& list, CTokenList::Iterator start, int terminator);
+    // The prepared form of "if" or "while" at keyword: "( integer form ) {",
+    // whose condition is the integer form kept at the condition's first
+    // token (made there when it was not yet tried); null otherwise.
+    static CPrepared* MakeBranch(CTokenList& list, CTokenList::Iterator keyword);
 
     int terminator = 0;
     // Form kInt is tried first; when it does not apply at run time, a form
@@ -52,13 +63,19 @@ class CPrepared
     bool isInt = false;
     bool isSimple = false;
     bool isHost = false;
+    bool isBranch = false;    // made by MakeBranch
     CToken* target = nullptr; // the assigned name, if any
     CTokenList::Iterator targetIt;
     int assignOp = 0;
+    Shape shape = kGeneral;          // kInt
     std::vector<Op> code;            // kInt: postfix order
     CToken* operand = nullptr;       // kSimple: the right-hand side
     CToken* function = nullptr;      // kHost: the host-function name
     std::vector<CToken*> args;       // kHost: names or literals
     CTokenList::Iterator closeParen; // kHost: the call's ")"
     CTokenList::Iterator end;        // the terminator
+    // Branch forms: the condition's first token and form, and the "{".
+    CTokenList::Iterator conditionStart;
+    CPrepared* condition = nullptr;
+    CTokenList::Iterator brace;
 };

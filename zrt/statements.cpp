@@ -122,10 +122,19 @@ CExecutable::Result CExecutable::ExecuteKeyword()
 
 CExecutable::Result CExecutable::ExecuteExpressionStatement()
 {
+    bool ok;
+    if (m_eval.TryPreparedStatement(ok)) {
+        if (!ok && m_eval.HostFailureReported())
+            return kEnded;
+        if (!IsPunct(m_stream.Cur(), kPunSemicolon)) {
+            ReportError("awaiting \";\" after expression!");
+            return kEnded;
+        }
+        return ok ? kDone : kEnded;
+    }
     CArgRef value;
     if (!value.Valid())
         return kEnded;
-    bool ok;
     if (!m_eval.TryPrepared(*value, kPunSemicolon, ok))
         ok = m_eval.Evaluate(*value, true);
     // A host function that failed with its own message has said what went
@@ -262,7 +271,10 @@ bool CExecutable::ParenCondition(const char* keyword, bool& truth)
 CExecutable::Result CExecutable::If()
 {
     bool truth;
-    if (!ParenCondition("if", truth))
+    CTokenList::Iterator brace;
+    if (m_eval.TryPreparedBranch(truth, brace))
+        m_stream.SetCursor(brace);
+    else if (!ParenCondition("if", truth))
         return kEnded;
     if (truth) {
         if (!SearchDown(kPunLBrace))
@@ -284,8 +296,18 @@ CExecutable::Result CExecutable::If()
 CExecutable::Result CExecutable::While()
 {
     bool truth;
-    if (!ParenCondition("while", truth))
+    CTokenList::Iterator brace;
+    if (m_eval.TryPreparedBranch(truth, brace)) {
+        m_stream.SetCursor(brace);
+        if (truth) {
+            // Into the body, as the statement's end would step past the "{".
+            m_states.push_back(kWhileBody);
+            m_stream.Next();
+            return kPositioned;
+        }
+    } else if (!ParenCondition("while", truth)) {
         return kEnded;
+    }
     if (truth) {
         if (!SearchDown(kPunLBrace))
             return kEnded;

@@ -127,7 +127,7 @@ TEST(FoundationThreads, ZrtRunTextStepsApartFromTheScriptThread)
         for (int i = 0; i < 2000 && (*first || *second); ++i)
             platform::SleepMs(2);
     }
-    std::lock_guard<std::recursive_mutex> lock(engine.ProcessLock());
+    std::lock_guard<CProcessLock> lock(engine.ProcessLock());
     EXPECT_EQ(g_bumps, 2 * 300 + 100 * 2);
     g_fileSystem.SetBaseDir("");
 }

@@ -136,6 +136,9 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "r = (a < b) + (a > b) * 2 + (a <= 7) * 4 + (a >= 8) * 8 + (a == 7) * 16 + (a != 7) * 32; "
         "rec(r); r = a && 0 || b; rec(r);",
         "int i; int s; while (i < 5) { s += i * i; i += 1; } rec(s, i);",
+        // Branches whose conditions run prepared, taken and not taken.
+        "int i; int n; while (i < 3) { if (i == 1) { n += 10; } else { n += 1; } i += 1; } "
+        "if (n > 100) { rec(0); } else { rec(n); } while (n < 0) { rec(1); } if (i) { rec(i); }",
         "int x = 3; x -= 5; rec(x); x *= -3; rec(x); x /= 2; rec(x); x %= 4; rec(x); x &= 6; "
         "rec(x); x |= 8; rec(x); x ^= 3; rec(x);",
         // Division by zero reports, whichever way it is written.
@@ -153,6 +156,8 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "array a; int x = 3; a += x; a += 5; a += \"s\"; int b = a[0] + a[1]; rec(b, a); "
         "b = a[7]; rec(b); b = a[2]; rec(b);",
         "array a; a += 1; array c; c = a; rec(c); c += a; rec(c);",
+        "array a; ref r = a; r += 1; int x = 2; ref q = x; a += q; a += a; a += 1.5; rec(a); "
+        "string s = \"t\"; s += a;",
         // Names that are missing.
         "int x; x = y + 1;",
         "y += 1;",
@@ -160,6 +165,9 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         // Host calls: targets, literals, output parameters and failures.
         "int x; x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); int y; y = rec(x, \"a\", 1.5);",
         "int x; x = fail(); rec(x);",
+        "string s = \"a\"; s = setout(s, 7); rec(s); float f = 0.5; f = setout(f, 2); rec(f); "
+        "int x = 4; x = rec(x); rec(x); ref r = x; r = setout(x, 3); rec(x, r); array a; "
+        "a = setout(x, 1);",
         "fail();",
         "int x; x = setout(x); rec(x);",
         // Calls: arguments and returned values.

@@ -1,0 +1,55 @@
+// The run-time's process lock: a recursive lock that every scheduler pass
+// takes once. The thread that holds it may take it again (a host function
+// that runs a text, a script that holds the video lock across passes);
+// taking and releasing it without contention is one atomic operation each,
+// inline, and a thread that finds it taken sleeps until it is released.
+#pragma once
+
+#include <atomic>
+
+class CProcessLock
+{
+  public:
+    CProcessLock() = default;
+    CProcessLock(const CProcessLock&) = delete;
+    CProcessLock& operator=(const CProcessLock&) = delete;
+
+    void lock()
+    {
+        const void* self = Self();
+        // Only the holder itself can find its own mark here.
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return;
+        }
+        int expected = kFree;
+        if (!m_state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+            Wait();
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+    }
+    // Only by the holder.
+    void unlock()
+    {
+        if (--m_depth != 0)
+            return;
+        m_owner.store(nullptr, std::memory_order_relaxed);
+        if (m_state.exchange(kFree, std::memory_order_release) == kContended)
+            Wake();
+    }
+
+  private:
+    enum : int { kFree = 0, kTaken = 1, kContended = 2 };
+    static const void* Self()
+    {
+        static thread_local const char mark = 0;
+        return &mark;
+    }
+    void Wait();
+    void Wake();
+
+    std::atomic<int> m_state{kFree};
+    std::atomic<const void*> m_owner{nullptr};
+    int m_depth = 0; // read and written by the holder only
+};

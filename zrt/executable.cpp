@@ -69,6 +69,59 @@ struct EndedBodies {
 };
 thread_local EndedBodies t_ended;
 
+bool IsPlain(const CVariable& v)
+{
+    return (v.Own()->Code() & (kTypeInt | kTypeFloat | kTypeString | kTypeVoid)) != 0;
+}
+
+// An array value with elements only (no labels, methods or in-methods).
+bool IsBareArray(const CValue& v)
+{
+    if (v.Code() != kTypeArray)
+        return false;
+    auto& arr = const_cast<CArrayValue&>(static_cast<const CArrayValue&>(v));
+    return arr.GetLabels().empty() && arr.GetMethods().empty() && arr.GetInMethods().empty();
+}
+
+// Empties arr as ClearElements does, in the same order. An element that
+// nothing refers to and that holds a plain value is voided instead of
+// destroyed (the same for its value) and kept in spares by its place.
+void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t count)
+{
+    CArrayValue::Elements old;
+    old.swap(arr.GetElements());
+    for (size_t i = 0; i < old.size(); ++i) {
+        std::unique_ptr<CVariable>& e = old[i];
+        if (i < count && !spares[i] && e->RefCount() == 0 && IsPlain(*e)) {
+            e->Clear();
+            spares[i] = std::move(e);
+        } else {
+            e.reset();
+        }
+    }
+    old.clear();
+    if (arr.GetElements().capacity() == 0)
+        old.swap(arr.GetElements());
+}
+
+// Appends a copy of src to the own array of holder, into the spare kept at
+// that place when there is one.
+void AppendToOwn(CVariable& holder, const CVariable& src, std::unique_ptr<CVariable>* spares,
+                 size_t count)
+{
+    if (holder.Own()->Code() != kTypeArray) {
+        if (CArrayValue* arr = holder.GetArray())
+            arr->AppendCopy(src);
+        return;
+    }
+    auto* arr = static_cast<CArrayValue*>(holder.Own());
+    const size_t i = arr->GetElements().size();
+    if (i < count && spares[i])
+        arr->AppendCopyReusing(std::move(spares[i]), src);
+    else
+        arr->AppendCopy(src);
+}
+
 } // namespace
 
 CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
@@ -81,10 +134,22 @@ CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m
 CExecutable::~CExecutable()
 {
     if (m_live)
-        TearDown();
+        TearDown(false);
 }
 
-void CExecutable::TearDown()
+// True when the locals are only the frame's "params" (a bare array of
+// elements) and "retval" (void or a bare array), nothing refers to either,
+// and destroying them could have no effect beyond their elements'.
+bool CExecutable::KeepFrameVariables()
+{
+    if (!m_params || !m_retval || m_locals.Size() != 2 || m_params->RefCount() != 0 ||
+        m_retval->RefCount() != 0 || !IsBareArray(*m_params->Own()))
+        return false;
+    const int retvalCode = m_retval->Own()->Code();
+    return retvalCode == kTypeVoid || IsBareArray(*m_retval->Own());
+}
+
+void CExecutable::TearDown(bool keep)
 {
     m_threads.clear();
     m_child.reset();
@@ -104,6 +169,16 @@ void CExecutable::TearDown()
     m_states.clear();
     m_stream.Reset();
     ++g_variableGeneration;
+    if (keep && KeepFrameVariables()) {
+        // As the locals' destruction would: "retval" first, then "params",
+        // each array's elements in order.
+        if (m_retval->Own()->Code() == kTypeArray) {
+            SpareElements(*static_cast<CArrayValue*>(m_retval->Own()), m_spareRetvals, kSpares);
+            m_retval->Clear();
+        }
+        SpareElements(*static_cast<CArrayValue*>(m_params->Own()), m_spareParams, kSpares);
+        return;
+    }
     m_locals.Clear();
 }
 
@@ -147,7 +222,7 @@ void CExecutable::EndBody(std::unique_ptr<CExecutable> body)
 #ifndef ZRT_POOL_DIRECT
     if (body && !t_ended.closed && t_ended.count < EndedBodies::kMax) {
         CExecutable* b = body.release();
-        b->TearDown();
+        b->TearDown(true);
         t_ended.bodies[t_ended.count++] = b;
         return;
     }
@@ -217,8 +292,8 @@ void CExecutable::BindParameters()
 
 void CExecutable::AddParam(CVariable& arg)
 {
-    if (CArrayValue* arr = m_params ? m_params->GetArray() : nullptr)
-        arr->AppendCopy(*arg.GetValue().Holder());
+    if (m_params)
+        AppendToOwn(*m_params, *arg.GetValue().Holder(), m_spareParams, kSpares);
 }
 
 CVariable* CExecutable::Params()
@@ -493,7 +568,10 @@ bool CExecutable::EmptyCallerRetval()
     if (!retval)
         return ReportError("fatal: can't find %s variable!", "retval");
     retval->SetArray();
-    if (CArrayValue* arr = retval->GetArray())
+    if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeArray)
+        SpareElements(*static_cast<CArrayValue*>(retval->Own()), m_caller->m_spareRetvals,
+                      kSpares);
+    else if (CArrayValue* arr = retval->GetArray())
         arr->ClearElements();
     return true;
 }
@@ -520,7 +598,9 @@ CExecutable::Result CExecutable::Return()
             ReportError("error while returning a value!");
             return kEnded;
         }
-        if (CArrayValue* arr = retval->GetArray())
+        if (retval == m_caller->m_retval)
+            AppendToOwn(*retval, *value->GetValue().Holder(), m_caller->m_spareRetvals, kSpares);
+        else if (CArrayValue* arr = retval->GetArray())
             arr->AppendCopy(*value->GetValue().Holder());
         tok = &m_stream.Cur();
         if (!(tok->type == kTokOperator && tok->Code() == kOpComma))

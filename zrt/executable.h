@@ -119,8 +119,11 @@ class CExecutable : public CVariableScope
     Result Event();
     Result Wait();
     // What destruction does before the members go, then what the members'
-    // destruction does (the list let go, the locals destroyed).
-    void TearDown();
+    // destruction does (the list let go, the locals destroyed). With keep,
+    // a frame's "params" and "retval" that nothing can see go stay for the
+    // next frame, emptied as a new frame has them.
+    void TearDown(bool keep);
+    bool KeepFrameVariables();
     // Makes a torn-down body what a new one is.
     void Renew();
     bool EmptyCallerRetval();
@@ -160,6 +163,12 @@ class CExecutable : public CVariableScope
     std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
     // False while the body is torn down and kept for reuse.
     bool m_live = true;
+    // Elements of the own "params" and "retval" arrays kept by place when
+    // they were emptied, voided, for the next values appended at that place
+    // (see SpareElements in executable.cpp).
+    static constexpr size_t kSpares = 4;
+    std::unique_ptr<CVariable> m_spareParams[kSpares];
+    std::unique_ptr<CVariable> m_spareRetvals[kSpares];
 };
 
 // Every body in existence, in order of creation (event delivery walks it).

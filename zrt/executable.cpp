@@ -569,8 +569,7 @@ bool CExecutable::EmptyCallerRetval()
         return ReportError("fatal: can't find %s variable!", "retval");
     retval->SetArray();
     if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeArray)
-        SpareElements(*static_cast<CArrayValue*>(retval->Own()), m_caller->m_spareRetvals,
-                      kSpares);
+        SpareElements(*static_cast<CArrayValue*>(retval->Own()), m_caller->m_spareRetvals, kSpares);
     else if (CArrayValue* arr = retval->GetArray())
         arr->ClearElements();
     return true;

@@ -99,6 +99,16 @@ void CArrayValue::AppendCopy(const CVariable& src)
     m_elements.push_back(std::move(e));
 }
 
+void CArrayValue::AppendCopyReusing(std::unique_ptr<CVariable> element, const CVariable& src)
+{
+    NestingGuard guard;
+    if (!guard.ok)
+        return;
+    element->CopyValue(src);
+    element->Own()->OnRename();
+    m_elements.push_back(std::move(element));
+}
+
 void CArrayValue::AppendString(const std::string& s)
 {
     auto e = std::make_unique<CVariable>(ElementName(m_elements.size()));

@@ -43,15 +43,113 @@ bool CEventWaiter::Signal(const std::string& name, CVariable* value)
 
 // ---- creation and destruction ----
 
-CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
+namespace
+{
+
+uint64_t NextSerial()
 {
     static uint64_t serial = 0;
-    m_serial = ++serial;
+    return ++serial;
+}
+
+// Bodies this thread has ended, kept to be used again (a call in a loop
+// then builds no body). Sanitizer builds make every body anew, so that a
+// use of an ended body is still caught.
+struct EndedBodies {
+    static constexpr int kMax = CExecutable::kMaxDepth + 56;
+    CExecutable* bodies[kMax];
+    int count = 0;
+    bool closed = false;
+    ~EndedBodies()
+    {
+        closed = true;
+        while (count > 0)
+            delete bodies[--count];
+    }
+};
+thread_local EndedBodies t_ended;
+
+bool IsPlain(const CVariable& v)
+{
+    return (v.Own()->Code() & (kTypeInt | kTypeFloat | kTypeString | kTypeVoid)) != 0;
+}
+
+// An array value with elements only (no labels, methods or in-methods).
+bool IsBareArray(const CValue& v)
+{
+    if (v.Code() != kTypeArray)
+        return false;
+    auto& arr = const_cast<CArrayValue&>(static_cast<const CArrayValue&>(v));
+    return arr.GetLabels().empty() && arr.GetMethods().empty() && arr.GetInMethods().empty();
+}
+
+// Empties arr as ClearElements does, in the same order. An element that
+// nothing refers to and that holds a plain value is voided instead of
+// destroyed (the same for its value) and kept in spares by its place.
+void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t count)
+{
+    CArrayValue::Elements old;
+    old.swap(arr.GetElements());
+    for (size_t i = 0; i < old.size(); ++i) {
+        std::unique_ptr<CVariable>& e = old[i];
+        if (i < count && !spares[i] && e->RefCount() == 0 && IsPlain(*e)) {
+            e->Clear();
+            spares[i] = std::move(e);
+        } else {
+            e.reset();
+        }
+    }
+    old.clear();
+    if (arr.GetElements().capacity() == 0)
+        old.swap(arr.GetElements());
+}
+
+// Appends a copy of src to the own array of holder, into the spare kept at
+// that place when there is one.
+void AppendToOwn(CVariable& holder, const CVariable& src, std::unique_ptr<CVariable>* spares,
+                 size_t count)
+{
+    if (holder.Own()->Code() != kTypeArray) {
+        if (CArrayValue* arr = holder.GetArray())
+            arr->AppendCopy(src);
+        return;
+    }
+    auto* arr = static_cast<CArrayValue*>(holder.Own());
+    const size_t i = arr->GetElements().size();
+    if (i < count && spares[i])
+        arr->AppendCopyReusing(std::move(spares[i]), src);
+    else
+        arr->AppendCopy(src);
+}
+
+} // namespace
+
+CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
+{
+    m_serial = NextSerial();
     auto& live = LiveProcesses();
     m_liveEntry = live.insert(live.end(), this);
 }
 
 CExecutable::~CExecutable()
+{
+    if (m_live)
+        TearDown(false);
+}
+
+// True when the locals are only the frame's "params" (a bare array of
+// elements) and "retval" (void or a bare array), nothing refers to either,
+// and destroying them could have no effect beyond their elements'.
+bool CExecutable::KeepFrameVariables()
+{
+    if (!m_params || !m_retval || m_locals.Size() != 2 || m_params->RefCount() != 0 ||
+        m_retval->RefCount() != 0 || !IsBareArray(*m_params->Own()))
+        return false;
+    const int retvalCode = m_retval->Own()->Code();
+    return retvalCode == kTypeVoid || IsBareArray(*m_retval->Own());
+}
+
+void CExecutable::TearDown(bool keep)
 {
     m_threads.clear();
     m_child.reset();
@@ -59,12 +157,77 @@ CExecutable::~CExecutable()
         if (!m_locals.Remove(*it))
             ReportError("Invalid var name \"%s\" in atexit vector!", it->c_str());
     }
+    m_declared.clear();
     LiveProcesses().erase(m_liveEntry);
+    m_live = false;
     m_waiter.reset();
     if (m_callback) {
         m_callback->OnDone();
         m_callback.reset();
     }
+    m_paramNames.clear();
+    m_states.clear();
+    m_stream.Reset();
+    ++g_variableGeneration;
+    if (keep && KeepFrameVariables()) {
+        // As the locals' destruction would: "retval" first, then "params",
+        // each array's elements in order.
+        if (m_retval->Own()->Code() == kTypeArray) {
+            SpareElements(*static_cast<CArrayValue*>(m_retval->Own()), m_spareRetvals, kSpares);
+            m_retval->Clear();
+        }
+        SpareElements(*static_cast<CArrayValue*>(m_params->Own()), m_spareParams, kSpares);
+        return;
+    }
+    m_locals.Clear();
+}
+
+void CExecutable::Renew()
+{
+    m_scope = &m_locals;
+    m_parent = nullptr;
+    m_caller = nullptr;
+    m_root = this;
+    m_leaf = this;
+    m_threadBodies = 0;
+    m_wake = 0;
+    m_inCallFrame = false;
+    m_sharedPrefix = false;
+    m_depth = 0;
+    m_params = nullptr;
+    m_retval = nullptr;
+    m_sharedLocals = 0;
+    m_eval.~CExpression();
+    new (&m_eval) CExpression(*this, m_stream);
+    m_serial = NextSerial();
+    auto& live = LiveProcesses();
+    m_liveEntry = live.insert(live.end(), this);
+    m_live = true;
+}
+
+std::unique_ptr<CExecutable> CExecutable::NewBody()
+{
+#ifndef ZRT_POOL_DIRECT
+    if (t_ended.count > 0 && !t_ended.closed) {
+        std::unique_ptr<CExecutable> body(t_ended.bodies[--t_ended.count]);
+        body->Renew();
+        return body;
+    }
+#endif
+    return std::make_unique<CExecutable>();
+}
+
+void CExecutable::EndBody(std::unique_ptr<CExecutable> body)
+{
+#ifndef ZRT_POOL_DIRECT
+    if (body && !t_ended.closed && t_ended.count < EndedBodies::kMax) {
+        CExecutable* b = body.release();
+        b->TearDown(true);
+        t_ended.bodies[t_ended.count++] = b;
+        return;
+    }
+#endif
+    body.reset();
 }
 
 // ---- setting up ----
@@ -129,8 +292,8 @@ void CExecutable::BindParameters()
 
 void CExecutable::AddParam(CVariable& arg)
 {
-    if (CArrayValue* arr = m_params ? m_params->GetArray() : nullptr)
-        arr->AppendCopy(*arg.GetValue().Holder());
+    if (m_params)
+        AppendToOwn(*m_params, *arg.GetValue().Holder(), m_spareParams, kSpares);
 }
 
 CVariable* CExecutable::Params()
@@ -217,7 +380,7 @@ bool CExecutable::Step()
         if (!body->m_threads.empty())
             --m_threadBodies;
         m_leaf = caller;
-        caller->m_child.reset();
+        EndBody(std::move(caller->m_child));
     }
     return true;
 }
@@ -345,7 +508,7 @@ std::unique_ptr<CExecutable> CExecutable::NestedBody()
         ReportError("call nesting too deep!");
         return nullptr;
     }
-    auto body = std::make_unique<CExecutable>();
+    auto body = NewBody();
     body->m_depth = m_depth + 1;
     if (!PrepareCall(*body))
         return nullptr;
@@ -405,7 +568,9 @@ bool CExecutable::EmptyCallerRetval()
     if (!retval)
         return ReportError("fatal: can't find %s variable!", "retval");
     retval->SetArray();
-    if (CArrayValue* arr = retval->GetArray())
+    if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeArray)
+        SpareElements(*static_cast<CArrayValue*>(retval->Own()), m_caller->m_spareRetvals, kSpares);
+    else if (CArrayValue* arr = retval->GetArray())
         arr->ClearElements();
     return true;
 }
@@ -432,7 +597,9 @@ CExecutable::Result CExecutable::Return()
             ReportError("error while returning a value!");
             return kEnded;
         }
-        if (CArrayValue* arr = retval->GetArray())
+        if (retval == m_caller->m_retval)
+            AppendToOwn(*retval, *value->GetValue().Holder(), m_caller->m_spareRetvals, kSpares);
+        else if (CArrayValue* arr = retval->GetArray())
             arr->AppendCopy(*value->GetValue().Holder());
         tok = &m_stream.Cur();
         if (!(tok->type == kTokOperator && tok->Code() == kOpComma))

@@ -51,6 +51,12 @@ class CExecutable : public CVariableScope
     CExecutable(const CExecutable&) = delete;
     CExecutable& operator=(const CExecutable&) = delete;
 
+    // A body as a new one is, taken from the bodies this thread has ended
+    // when there is one (their blocks and the room of their lists kept).
+    static std::unique_ptr<CExecutable> NewBody();
+    // Ends a body as destroying it would, keeping it for NewBody.
+    static void EndBody(std::unique_ptr<CExecutable> body);
+
     bool Step();
     CVariable* FindVariable(const std::string& name, bool sharedOnly) override;
     void DumpError();
@@ -75,6 +81,12 @@ class CExecutable : public CVariableScope
     bool AllWaiting() const;
     // A number no other body ever had (keys the lookup caches of tokens).
     uint64_t Serial() const { return m_serial; }
+    // Own locals by place (see CVariableMap::AtSlot and SlotOf).
+    CVariable* LocalAtSlot(int slot, const std::string& name) const
+    {
+        return m_locals.AtSlot(slot, name);
+    }
+    int LocalSlotOf(const CVariable* v) const { return m_locals.SlotOf(v); }
 
   private:
     friend class CZrtEngine;
@@ -106,6 +118,14 @@ class CExecutable : public CVariableScope
     Result Sleep();
     Result Event();
     Result Wait();
+    // What destruction does before the members go, then what the members'
+    // destruction does (the list let go, the locals destroyed). With keep,
+    // a frame's "params" and "retval" that nothing can see go stay for the
+    // next frame, emptied as a new frame has them.
+    void TearDown(bool keep);
+    bool KeepFrameVariables();
+    // Makes a torn-down body what a new one is.
+    void Renew();
     bool EmptyCallerRetval();
     CVariable* CallerRetval();
     CVariable* Params();
@@ -141,6 +161,14 @@ class CExecutable : public CVariableScope
     uint64_t m_serial;
     int m_sharedLocals = 0; // locals declared shared
     std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
+    // False while the body is torn down and kept for reuse.
+    bool m_live = true;
+    // Elements of the own "params" and "retval" arrays kept by place when
+    // they were emptied, voided, for the next values appended at that place
+    // (see SpareElements in executable.cpp).
+    static constexpr size_t kSpares = 4;
+    std::unique_ptr<CVariable> m_spareParams[kSpares];
+    std::unique_ptr<CVariable> m_spareRetvals[kSpares];
 };
 
 // Every body in existence, in order of creation (event delivery walks it).

@@ -439,6 +439,12 @@ CVariable* CExpression::Lookup(CToken& t)
 {
     if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
         return t.cacheVar;
+    if (CVariable* v = m_body.LocalAtSlot(t.cacheSlot, t.text)) {
+        t.cacheBody = m_body.Serial();
+        t.cacheGeneration = g_variableGeneration;
+        t.cacheVar = v;
+        return v;
+    }
     return LookupSlow(t);
 }
 
@@ -450,6 +456,7 @@ CVariable* CExpression::LookupSlow(CToken& t)
     t.cacheBody = m_body.Serial();
     t.cacheGeneration = g_variableGeneration;
     t.cacheVar = v;
+    t.cacheSlot = m_body.LocalSlotOf(v);
     return v;
 }
 

@@ -9,6 +9,14 @@
 #include <cstddef>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZRT_POOL_DIRECT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZRT_POOL_DIRECT 1
+#endif
+#endif
+
 namespace zrt
 {
 

@@ -22,6 +22,11 @@ struct CToken {
     uint64_t cacheBody = 0;
     uint64_t cacheGeneration = 0;
     class CVariable* cacheVar = nullptr;
+    // Where the name was last found among the own locals of the body that
+    // looked it up (bodies of one function tend to declare their locals in
+    // the same order); checked by name, so it outlives bodies and
+    // generations. -1 when it was found elsewhere.
+    int cacheSlot = -1;
     // Jump caches of the block searches, filled only in lists that never
     // change (no macros): the matching brace of a brace token, and the
     // token an upward search for jumpUpCode stopped on.

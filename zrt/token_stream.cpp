@@ -40,6 +40,14 @@ CTokenStream::~CTokenStream()
         m_list->Release();
 }
 
+void CTokenStream::Reset()
+{
+    if (m_list != EmptyList())
+        m_list->Release();
+    m_list = EmptyList();
+    m_cursor = m_list->Tokens().begin();
+}
+
 void CTokenStream::Hold(CTokenList* list)
 {
     if (m_list != EmptyList())

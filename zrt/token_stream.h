@@ -37,6 +37,8 @@ class CTokenStream
     // the text does not tokenize.
     bool SetFromText(const std::string& text);
     bool SetFromFunction(CScriptFunction& fn);
+    // Lets go of the list and holds nothing, as a new stream.
+    void Reset();
 
     CToken& Next()
     {

@@ -321,18 +321,22 @@ void CVariableMap::Clear()
             delete it->second;
         return;
     }
-    std::vector<Entry, zrt::PoolAllocator<Entry>> small;
-    small.swap(m_small);
     // At most kSmall entries: an insertion sort of pointers, largest name
-    // first, moves no names.
+    // first, moves no names. The list is emptied before the variables go
+    // (destroying one may look names up) and keeps its room for the next
+    // locals of a reused body.
     const Entry* order[kSmall];
     size_t n = 0;
-    for (const Entry& e : small) {
+    for (const Entry& e : m_small) {
         size_t j = n++;
         for (; j > 0 && order[j - 1]->name < e.name; --j)
             order[j] = order[j - 1];
         order[j] = &e;
     }
+    CVariable* gone[kSmall];
     for (size_t i = 0; i < n; ++i)
-        delete order[i]->var;
+        gone[i] = order[i]->var;
+    m_small.clear();
+    for (size_t i = 0; i < n; ++i)
+        delete gone[i];
 }

@@ -151,6 +151,29 @@ class CVariableMap
     bool Remove(const std::string& name);
     void Clear();
     size_t Size() const { return m_tree ? m_tree->size() : m_small.size(); }
+    // The variable of that name when it sits at the given place of the small
+    // list (a place found earlier by SlotOf); null otherwise. A name is in a
+    // map at most once, so a match is what Find would return.
+    CVariable* AtSlot(int slot, const std::string& name) const
+    {
+        if (m_tree || slot < 0 || static_cast<size_t>(slot) >= m_small.size())
+            return nullptr;
+        const Entry& e = m_small[static_cast<size_t>(slot)];
+        if (e.name.size() != name.size() ||
+            std::char_traits<char>::compare(e.name.data(), name.data(), name.size()) != 0)
+            return nullptr;
+        return e.var;
+    }
+    // The place of v in the small list, or -1.
+    int SlotOf(const CVariable* v) const
+    {
+        if (m_tree)
+            return -1;
+        for (size_t i = 0; i < m_small.size(); ++i)
+            if (m_small[i].var == v)
+                return static_cast<int>(i);
+        return -1;
+    }
 
   private:
     static constexpr size_t kSmall = 16;

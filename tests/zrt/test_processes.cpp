@@ -111,6 +111,40 @@ TEST_F(ProcessesTest, CallsAndReturns)
     });
 }
 
+// Callee bodies are used again after they end: every call must still start
+// as on a new body, and what outlives a call must see it end as before.
+TEST_F(ProcessesTest, EachCallStartsAfresh)
+{
+    RunCases({
+        {"repeated calls",
+         "function h { return (1.5, \"s\"); } "
+         "function g(a) { rec(typeof(retval), params); call h; rec(retval); a += 1; "
+         "params += 9; return (a, params); } "
+         "function main { array v; v += 2; int i; while (i < 3) { call g(i); rec(retval); "
+         "call g(v, \"t\"); rec(retval); i += 1; } }",
+         {"string:void array:[int:0]", "array:[float:1.5,string:s]",
+          "array:[int:1,array:[int:1,int:9]]", "string:void array:[array:[int:2],string:t]",
+          "array:[float:1.5,string:s]",
+          "array:[array:[int:2,int:1],array:[array:[int:2,int:1],string:t,int:9]]",
+          "string:void array:[int:1]", "array:[float:1.5,string:s]",
+          "array:[int:2,array:[int:2,int:9]]", "string:void array:[array:[int:2],string:t]",
+          "array:[float:1.5,string:s]",
+          "array:[array:[int:2,int:1],array:[array:[int:2,int:1],string:t,int:9]]",
+          "string:void array:[int:2]", "array:[float:1.5,string:s]",
+          "array:[int:3,array:[int:3,int:9]]", "string:void array:[array:[int:2],string:t]",
+          "array:[float:1.5,string:s]",
+          "array:[array:[int:2,int:1],array:[array:[int:2,int:1],string:t,int:9]]"},
+         {}},
+        {"references into an ended call",
+         "function g(a) { r = a; q = retval; call h; } function h { return (3); } "
+         "function main { shared ref r; shared ref q; int i; while (i < 2) { call g(i); "
+         "rec(typeof(r), typeof(q)); i += 1; } call g(7); rec(r, q); }",
+         {},
+         {"Variable \"retval\" is destructing with non-zero reference count!",
+          "Variable \"params[0]\" is destructing with non-zero reference count!"}},
+    });
+}
+
 TEST_F(ProcessesTest, ThreadsProcessesAndEvents)
 {
     RunCases({

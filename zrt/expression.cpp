@@ -97,6 +97,14 @@ class CExpressionDepth
     int& m_depth;
 };
 
+// A hit of the token's cache is the common case: inline, the rest is not.
+[[gnu::always_inline]] inline CVariable* CExpression::Lookup(CToken& t)
+{
+    if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
+        return t.cacheVar;
+    return LookupMiss(t);
+}
+
 bool CExpression::Evaluate(CVariable& result, bool list)
 {
     m_hostFailureReported = false;
@@ -435,10 +443,8 @@ bool CExpression::TypeofNameof(CVariable& r, bool isTypeof)
 
 // ---- prepared forms ----
 
-CVariable* CExpression::Lookup(CToken& t)
+CVariable* CExpression::LookupMiss(CToken& t)
 {
-    if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
-        return t.cacheVar;
     if (CVariable* v = m_body.LocalAtSlot(t.cacheSlot, t.text)) {
         t.cacheBody = m_body.Serial();
         t.cacheGeneration = g_variableGeneration;

@@ -52,6 +52,7 @@ class CExpression
 
     // The variable a name token stands for in this body, through the
     // token's lookup cache; null when there is none (nothing reported).
+    // Defined in expression.cpp only, where it is used.
     CVariable* Lookup(CToken& t);
 
   private:
@@ -73,6 +74,7 @@ class CExpression
     bool RunAppend(CPrepared& p);
     bool RunHostStatement(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
+    CVariable* LookupMiss(CToken& t);
     CVariable* LookupSlow(CToken& t);
 
     CExecutable& m_body;

@@ -66,9 +66,11 @@ class CExpression
     bool Primary(CVariable& r);
     bool CallSystemFunction(CVariable& r);
     bool TypeofNameof(CVariable& r, bool isTypeof);
+    void Prepare(CToken& t, class CPrepared* made);
     class CPrepared* PreparedAt(int terminator, size_t temps = 0);
     bool RoomForWalk(size_t temps) const;
     bool RunInt(CPrepared& p, int32_t& value);
+    bool RunIntCode(CPrepared& p, int32_t& value);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
     bool RunAppend(CPrepared& p);

@@ -94,8 +94,10 @@ void CArrayValue::AppendCopy(const CVariable& src)
         return;
     auto e = std::make_unique<CVariable>(ElementName(m_elements.size()));
     e->CopyValue(src);
-    // An appended array names its own elements after the new element.
-    e->Own()->OnRename();
+    // An appended array names its own elements after the new element (plain
+    // values have nothing to rename).
+    if ((e->Own()->Code() & (kTypeInt | kTypeFloat | kTypeString | kTypeVoid)) == 0)
+        e->Own()->OnRename();
     m_elements.push_back(std::move(e));
 }
 

@@ -670,6 +670,16 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
 // The postfix loop of an integer form of any shape.
 [[gnu::noinline]] bool CExpression::RunIntCode(CPrepared& p, int32_t& value)
 {
+    // The target first: reading the operands changes nothing, so a target
+    // that holds no integer (an array that is appended to) ends the form at
+    // once.
+    CIntValue* target = nullptr;
+    if (p.target) {
+        CVariable* v = Lookup(*p.target);
+        target = v ? IntOf(v) : nullptr;
+        if (!target)
+            return false;
+    }
     int32_t stack[CPrepared::kMaxStack];
     int sp = 0;
     for (const CPrepared::Op& op : p.code) {
@@ -710,13 +720,11 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
         }
     }
     value = stack[0];
-    if (p.target) {
-        CVariable* v = Lookup(*p.target);
-        CIntValue* iv = v ? IntOf(v) : nullptr;
+    if (target) {
         int32_t r;
-        if (!iv || !IntBinary(p.assignOp, iv->m_value, value, r))
+        if (!IntBinary(p.assignOp, target->m_value, value, r))
             return false;
-        iv->m_value = r;
+        target->m_value = r;
         value = r;
     }
     m_stream.SetCursor(p.end);

@@ -130,7 +130,11 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
             ReportError("awaiting \";\" after expression!");
             return kEnded;
         }
-        return ok ? kDone : kEnded;
+        if (!ok)
+            return kEnded;
+        // Past the ";", as the statement's end would step.
+        m_stream.Next();
+        return kPositioned;
     }
     CArgRef value;
     if (!value.Valid())

@@ -88,6 +88,20 @@ bool IsBareArray(const CValue& v)
 // destroyed (the same for its value) and kept in spares by its place.
 void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t count)
 {
+    CArrayValue::Elements& elements = arr.GetElements();
+    bool allKept = elements.size() <= count;
+    for (size_t i = 0; allKept && i < elements.size(); ++i)
+        allKept = !spares[i] && elements[i]->RefCount() == 0 && IsPlain(*elements[i]);
+    if (allKept) {
+        // Voiding plain values has no effect to order: no need to empty the
+        // array first.
+        for (size_t i = 0; i < elements.size(); ++i) {
+            elements[i]->Clear();
+            spares[i] = std::move(elements[i]);
+        }
+        elements.clear();
+        return;
+    }
     CArrayValue::Elements old;
     old.swap(arr.GetElements());
     for (size_t i = 0; i < old.size(); ++i) {
@@ -120,6 +134,20 @@ void AppendToOwn(CVariable& holder, const CVariable& src, std::unique_ptr<CVaria
         arr->AppendCopyReusing(std::move(spares[i]), src);
     else
         arr->AppendCopy(src);
+}
+
+// Appends value to the own array of holder as AppendToOwn would an int.
+void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>* spares,
+                    size_t count)
+{
+    if (holder.Own()->Code() != kTypeArray) {
+        if (CArrayValue* arr = holder.GetArray())
+            arr->AppendInt(nullptr, value);
+        return;
+    }
+    auto* arr = static_cast<CArrayValue*>(holder.Own());
+    const size_t i = arr->GetElements().size();
+    arr->AppendInt(i < count ? std::move(spares[i]) : nullptr, value);
 }
 
 } // namespace
@@ -296,6 +324,12 @@ void CExecutable::AddParam(CVariable& arg)
         AppendToOwn(*m_params, *arg.GetValue().Holder(), m_spareParams, kSpares);
 }
 
+void CExecutable::AddIntParam(int32_t value)
+{
+    if (m_params)
+        AppendIntToOwn(*m_params, value, m_spareParams, kSpares);
+}
+
 CVariable* CExecutable::Params()
 {
     return m_params;
@@ -460,15 +494,20 @@ bool CExecutable::PrepareCall(CExecutable& callee)
     if (tok->type == kTokPunct && tok->Code() == kPunLParen) {
         tok = &m_stream.Next();
         while (!(tok->type == kTokPunct && tok->Code() == kPunRParen)) {
-            CArgRef arg;
-            if (!arg.Valid())
-                return false;
+            // An integer argument goes straight into "params" (when the walk
+            // would have room for it and its temporary; otherwise the walk,
+            // as the integer form has failed for the same reason).
             int32_t value;
-            if (m_eval.TryPreparedInt(kPunRParen, value))
-                arg->SetInt(value);
-            else if (!m_eval.Evaluate(*arg, false))
-                return ReportError("error while spawning executable!");
-            callee.AddParam(*arg);
+            if (m_eval.TryPreparedInt(kPunRParen, value, 1)) {
+                callee.AddIntParam(value);
+            } else {
+                CArgRef arg;
+                if (!arg.Valid())
+                    return false;
+                if (!m_eval.Evaluate(*arg, false))
+                    return ReportError("error while spawning executable!");
+                callee.AddParam(*arg);
+            }
             tok = &m_stream.Cur();
             if (!(tok->type == kTokOperator && tok->Code() == kOpComma))
                 break;
@@ -587,20 +626,27 @@ CExecutable::Result CExecutable::Return()
         return kEnded;
     tok = &m_stream.Next();
     while (!(tok->type == kTokPunct && tok->Code() == kPunRParen)) {
-        CArgRef value;
-        if (!value.Valid())
-            return kEnded;
+        // An integer goes straight into the caller's own "retval" (when the
+        // walk would have room for it and its temporary).
         int32_t number;
-        if (m_eval.TryPreparedInt(kPunRParen, number)) {
-            value->SetInt(number);
-        } else if (!m_eval.Evaluate(*value, false)) {
-            ReportError("error while returning a value!");
-            return kEnded;
+        if (retval == m_caller->m_retval && m_eval.TryPreparedInt(kPunRParen, number, 1)) {
+            AppendIntToOwn(*retval, number, m_caller->m_spareRetvals, kSpares);
+        } else {
+            CArgRef value;
+            if (!value.Valid())
+                return kEnded;
+            if (retval != m_caller->m_retval && m_eval.TryPreparedInt(kPunRParen, number)) {
+                value->SetInt(number);
+            } else if (!m_eval.Evaluate(*value, false)) {
+                ReportError("error while returning a value!");
+                return kEnded;
+            }
+            if (retval == m_caller->m_retval)
+                AppendToOwn(*retval, *value->GetValue().Holder(), m_caller->m_spareRetvals,
+                            kSpares);
+            else if (CArrayValue* arr = retval->GetArray())
+                arr->AppendCopy(*value->GetValue().Holder());
         }
-        if (retval == m_caller->m_retval)
-            AppendToOwn(*retval, *value->GetValue().Holder(), m_caller->m_spareRetvals, kSpares);
-        else if (CArrayValue* arr = retval->GetArray())
-            arr->AppendCopy(*value->GetValue().Holder());
         tok = &m_stream.Cur();
         if (!(tok->type == kTokOperator && tok->Code() == kOpComma))
             break;

@@ -73,6 +73,7 @@ class CExecutable : public CVariableScope
 
     // Appends a copy of arg to "params" with "+=".
     void AddParam(CVariable& arg);
+    void AddIntParam(int32_t value);
     void SetCallback(std::unique_ptr<CCompletionCallback> cb) { m_callback = std::move(cb); }
     bool IsWaiting() const { return m_waiter && !m_waiter->Signalled(); }
     bool IsSleeping() const { return m_wake != 0; }

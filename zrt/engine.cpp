@@ -17,18 +17,22 @@ namespace
 std::mutex g_engineCreate;
 std::atomic<bool> g_destroying{false};
 
-// Milliseconds since the first reading, plus 1. The coarse clock is read
-// every pass; its few milliseconds of granularity are finer than the tick
-// count the scripts were written against.
+// The run-time's clock: milliseconds since start-up, plus 1. The coarse
+// clock is read every pass; its few milliseconds of granularity are finer
+// than the tick count the scripts were written against.
+int64_t CoarseMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Read at start-up, so that a pass's reading needs no guard of its own.
+const int64_t g_clockStart = CoarseMs();
+
 int DefaultClock()
 {
-    auto now = [] {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    };
-    static const int64_t start = now();
-    return static_cast<int>(now() - start + 1);
+    return static_cast<int>(CoarseMs() - g_clockStart + 1);
 }
 
 std::atomic<GetTimeFunc> g_clock{DefaultClock};
@@ -326,9 +330,63 @@ namespace
 constexpr size_t kMaxStartsPerPass = 10000;
 }
 
+// Starts the queued calls (rare: kept out of the pass's own code).
+[[gnu::noinline]] void CZrtEngine::StartQueuedCalls()
+{
+    std::list<CQueuedCall> starting;
+    // Take the calls out under the queue lock and start them after
+    // releasing it: the queue lock is never held while waiting for the
+    // process lock, whichever thread posts or loads meanwhile.
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_queueLock);
+        starting.splice(starting.end(), m_queue);
+        m_queueNotEmpty = false;
+    }
+    for (auto& call : starting) {
+        try {
+            StartCall(call);
+        } catch (const std::bad_alloc&) {
+            ReportError("not enough memory to start a call!");
+            // A poster may be waiting for the end of its call.
+            if (call.callback) {
+                call.callback->OnDone();
+                call.callback.reset();
+            }
+        }
+    }
+    // Whatever starting reported belongs to no step.
+    t_zrtThread.errors = 0;
+}
+
+// One step of every process; true when no process is left.
+[[gnu::always_inline]] inline bool CZrtEngine::StepProcesses(CZrtThreadState& ts)
+{
+    std::lock_guard<CProcessLock> lock(m_processLock);
+    // Processes started during the pass take their first step in it, but a
+    // script that starts itself as a process in every step would make the
+    // pass endless: past kMaxStartsPerPass steps beyond the processes the
+    // pass began with, the rest wait for the next pass.
+    size_t budgetSteps = m_processes.size() + kMaxStartsPerPass;
+    for (auto it = m_processes.begin(); it != m_processes.end() && budgetSteps-- > 0;) {
+        ts.current = it->get();
+        const bool alive = (*it)->Step();
+        ts.current = nullptr;
+        if (!alive || ts.errors != 0 || ts.kill) [[unlikely]] {
+            auto next = std::next(it);
+            FinishProcess(it);
+            it = next;
+            ts.errors = 0;
+            ts.kill = false;
+        } else {
+            ++it;
+        }
+    }
+    return m_processes.empty();
+}
+
 bool CZrtEngine::Run(bool loop, int budget)
 {
-    if (++m_runCounter > 100) {
+    if (++m_runCounter > 100) [[unlikely]] {
         if (m_tableDirty) {
             SortSystemFunctions();
             m_tableDirty = false;
@@ -342,62 +400,14 @@ bool CZrtEngine::Run(bool loop, int budget)
     if (loop)
         m_tableDirty = true;
     for (;;) {
-        if (m_queueNotEmpty) {
-            std::list<CQueuedCall> starting;
-            // Take the calls out under the queue lock and start them after
-            // releasing it: the queue lock is never held while waiting for
-            // the process lock, whichever thread posts or loads meanwhile.
-            {
-                std::lock_guard<std::recursive_mutex> lock(m_queueLock);
-                starting.splice(starting.end(), m_queue);
-                m_queueNotEmpty = false;
-            }
-            for (auto& call : starting) {
-                try {
-                    StartCall(call);
-                } catch (const std::bad_alloc&) {
-                    ReportError("not enough memory to start a call!");
-                    // A poster may be waiting for the end of its call.
-                    if (call.callback) {
-                        call.callback->OnDone();
-                        call.callback.reset();
-                    }
-                }
-            }
-            // Whatever starting reported belongs to no step.
-            ts.errors = 0;
-            starting.clear();
-        }
+        if (m_queueNotEmpty.load(std::memory_order_acquire)) [[unlikely]]
+            StartQueuedCalls();
         ts.timeStamp = CallGetTimeFunc();
-        bool empty;
-        {
-            std::lock_guard<CProcessLock> lock(m_processLock);
-            // Processes started during the pass take their first step in
-            // it, but a script that starts itself as a process in every
-            // step would make the pass endless: past kMaxStartsPerPass
-            // steps beyond the processes the pass began with, the rest wait
-            // for the next pass.
-            size_t budgetSteps = m_processes.size() + kMaxStartsPerPass;
-            for (auto it = m_processes.begin(); it != m_processes.end() && budgetSteps-- > 0;) {
-                ts.current = it->get();
-                const bool alive = (*it)->Step();
-                ts.current = nullptr;
-                if (!alive || ts.errors != 0 || ts.kill) {
-                    auto next = std::next(it);
-                    FinishProcess(it);
-                    it = next;
-                    ts.errors = 0;
-                    ts.kill = false;
-                } else {
-                    ++it;
-                }
-            }
-            empty = m_processes.empty();
-        }
+        const bool empty = StepProcesses(ts);
         if (budget != 0 && deadline < ts.timeStamp)
             break;
         const bool last = m_break.load(std::memory_order_relaxed);
-        if (++m_passCounter >= 50) {
+        if (++m_passCounter >= 50) [[unlikely]] {
             m_passCounter = 0;
             if (m_passSleep)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

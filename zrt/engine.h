@@ -170,6 +170,8 @@ class CZrtEngine
     CZrtEngine();
     ~CZrtEngine();
     bool StartCall(CQueuedCall& call);
+    void StartQueuedCalls();
+    bool StepProcesses(CZrtThreadState& ts);
     void FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator it);
 
     std::vector<std::unique_ptr<CSystemFunction>> m_systemFunctions;

@@ -1,8 +1,9 @@
 // The run-time's process lock: a recursive lock that every scheduler pass
 // takes once. The thread that holds it may take it again (a host function
-// that runs a text, a script that holds the video lock across passes);
-// taking and releasing it without contention is one atomic operation each,
-// inline, and a thread that finds it taken sleeps until it is released.
+// that runs a text, a script that holds the video lock across passes).
+// Without contention, taking it is one atomic operation and releasing it a
+// plain store, both inline; a thread that finds it taken sleeps until it is
+// released.
 #pragma once
 
 #include <atomic>
@@ -35,8 +36,13 @@ class CProcessLock
         if (--m_depth != 0)
             return;
         m_owner.store(nullptr, std::memory_order_relaxed);
-        if (m_state.exchange(kFree, std::memory_order_release) == kContended)
-            Wake();
+        // Nobody marked the lock as waited for: a plain store frees it. A
+        // thread that marks it between the reading and the store finds it
+        // free, or at worst sleeps until its wait times out (see Wait).
+        if (m_state.load(std::memory_order_relaxed) == kTaken)
+            m_state.store(kFree, std::memory_order_release);
+        else
+            Release();
     }
 
   private:
@@ -47,7 +53,7 @@ class CProcessLock
         return &mark;
     }
     void Wait();
-    void Wake();
+    void Release();
 
     std::atomic<int> m_state{kFree};
     std::atomic<const void*> m_owner{nullptr};

@@ -14,8 +14,9 @@ namespace
 // step of a search over it, growing the list without end inside one
 // statement; splicing stops after this many per statement.
 constexpr int kMaxSplicesPerStatement = 1000;
-thread_local int t_splices = 0;
 } // namespace
+
+constinit thread_local int t_zrtSplices = 0;
 
 namespace
 {
@@ -53,7 +54,7 @@ void CTokenStream::Hold(CTokenList* list)
         m_list->Release();
     m_list = list;
     m_cursor = m_list->Tokens().begin();
-    t_splices = 0;
+    t_zrtSplices = 0;
 }
 
 bool CTokenStream::SetFromText(const std::string& text)
@@ -88,18 +89,13 @@ std::string CTokenStream::MacroText(const std::string& name, bool& found)
     return v->GetValue().AsString();
 }
 
-void CTokenStream::NewStatement()
-{
-    t_splices = 0;
-}
-
 bool CTokenStream::Splice()
 {
     const Iterator sign = m_cursor;
     Iterator name = std::next(sign);
     m_cursor = name;
-    if (++t_splices > kMaxSplicesPerStatement) {
-        if (t_splices == kMaxSplicesPerStatement + 1)
+    if (++t_zrtSplices > kMaxSplicesPerStatement) {
+        if (t_zrtSplices == kMaxSplicesPerStatement + 1)
             ReportError("macro expansion does not end!");
         return false;
     }

@@ -12,6 +12,9 @@
 class CScriptFunction;
 class CVariable;
 
+// Macros spliced during the current statement of this thread.
+extern constinit thread_local int t_zrtSplices;
+
 // Where macro variables are looked up (the running body).
 class CVariableScope
 {
@@ -61,7 +64,7 @@ class CTokenStream
     CTokenList* List() const { return m_list; }
 
     // Starts the splice budget of a statement (see Splice).
-    static void NewStatement();
+    static void NewStatement() { t_zrtSplices = 0; }
 
     // The error dump text of the list with the cursor marker.
     std::string DumpText() const;

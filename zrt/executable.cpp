@@ -225,6 +225,7 @@ void CExecutable::Renew()
     m_params = nullptr;
     m_retval = nullptr;
     m_sharedLocals = 0;
+    m_sharedCheck = ~uint64_t{0};
     m_eval.~CExpression();
     new (&m_eval) CExpression(*this, m_stream);
     m_serial = NextSerial();
@@ -337,10 +338,34 @@ CVariable* CExecutable::Params()
 
 // ---- lookup, step, dump ----
 
+uint64_t g_sharedDeclarations = 0;
+
+bool CExecutable::NoSharedAbove()
+{
+    // A body's parents stay the same while it lives and their counts of
+    // shared locals only grow, so the answer holds until any body declares
+    // a shared local.
+    if (m_sharedCheck != g_sharedDeclarations) {
+        m_noSharedAbove = true;
+        for (CExecutable* body = m_parent; body; body = body->m_parent)
+            if (body->m_sharedLocals != 0) {
+                m_noSharedAbove = false;
+                break;
+            }
+        m_sharedCheck = g_sharedDeclarations;
+    }
+    return m_noSharedAbove;
+}
+
 CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
 {
     // Own locals, then the shared locals of each parent, then the globals.
     // A body without shared locals cannot answer a lookup from below.
+    if (!sharedOnly && m_parent && NoSharedAbove()) {
+        if (CVariable* v = m_scope->Find(name))
+            return v;
+        return CZrtEngine::Instance().Globals().Find(name);
+    }
     for (CExecutable* body = this;; body = body->m_parent, sharedOnly = true) {
         if (!sharedOnly || body->m_sharedLocals != 0) {
             CVariable* v = body->m_scope->Find(name);

@@ -161,6 +161,11 @@ class CExecutable : public CVariableScope
     CVariable* m_retval = nullptr;
     uint64_t m_serial;
     int m_sharedLocals = 0; // locals declared shared
+    // Whether no parent has shared locals, as of the count of shared
+    // declarations in m_sharedCheck (see NoSharedAbove).
+    uint64_t m_sharedCheck = ~uint64_t{0};
+    bool m_noSharedAbove = false;
+    bool NoSharedAbove();
     std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
     // False while the body is torn down and kept for reuse.
     bool m_live = true;
@@ -171,6 +176,9 @@ class CExecutable : public CVariableScope
     std::unique_ptr<CVariable> m_spareParams[kSpares];
     std::unique_ptr<CVariable> m_spareRetvals[kSpares];
 };
+
+// Bumped whenever a body declares a shared local.
+extern uint64_t g_sharedDeclarations;
 
 // Every body in existence, in order of creation (event delivery walks it).
 std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses();

@@ -181,8 +181,10 @@ CExecutable::Result CExecutable::Declaration(int code)
             break;
         }
         v->SetShared(m_sharedPrefix);
-        if (m_sharedPrefix)
+        if (m_sharedPrefix) {
             ++m_sharedLocals;
+            ++g_sharedDeclarations;
+        }
         m_declared.push_back(name.text);
         CToken* t = &m_stream.Next();
         if (code != kKwVoid && IsOp(*t, kOpAssign)) {

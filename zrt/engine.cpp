@@ -384,6 +384,26 @@ constexpr size_t kMaxStartsPerPass = 10000;
     return m_processes.empty();
 }
 
+// One pass: the queued calls start, the time stamp is read and every process
+// takes a step. True when Run's loop ends with it.
+[[gnu::always_inline]] inline bool CZrtEngine::Pass(CZrtThreadState& ts, bool loop, int budget,
+                                                    int deadline)
+{
+    if (m_queueNotEmpty.load(std::memory_order_acquire)) [[unlikely]]
+        StartQueuedCalls();
+    ts.timeStamp = CallGetTimeFunc();
+    const bool empty = StepProcesses(ts);
+    if (budget != 0 && deadline < ts.timeStamp)
+        return true;
+    const bool last = m_break.load(std::memory_order_relaxed);
+    if (++m_passCounter >= 50) [[unlikely]] {
+        m_passCounter = 0;
+        if (m_passSleep)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !loop || last || empty;
+}
+
 bool CZrtEngine::Run(bool loop, int budget)
 {
     if (++m_runCounter > 100) [[unlikely]] {
@@ -397,23 +417,13 @@ bool CZrtEngine::Run(bool loop, int budget)
     m_break.store(false, std::memory_order_relaxed);
     CZrtThreadState& ts = t_zrtThread;
     ts.Push(1);
-    if (loop)
+    if (loop) {
         m_tableDirty = true;
-    for (;;) {
-        if (m_queueNotEmpty.load(std::memory_order_acquire)) [[unlikely]]
-            StartQueuedCalls();
-        ts.timeStamp = CallGetTimeFunc();
-        const bool empty = StepProcesses(ts);
-        if (budget != 0 && deadline < ts.timeStamp)
-            break;
-        const bool last = m_break.load(std::memory_order_relaxed);
-        if (++m_passCounter >= 50) [[unlikely]] {
-            m_passCounter = 0;
-            if (m_passSleep)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!Pass(ts, true, budget, deadline)) {
         }
-        if (!loop || last || empty)
-            break;
+    } else {
+        // A single pass has no loop state to keep.
+        Pass(ts, false, budget, deadline);
     }
     ts.Pop();
     return true;

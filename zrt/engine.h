@@ -172,6 +172,7 @@ class CZrtEngine
     bool StartCall(CQueuedCall& call);
     void StartQueuedCalls();
     bool StepProcesses(CZrtThreadState& ts);
+    bool Pass(CZrtThreadState& ts, bool loop, int budget, int deadline);
     void FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator it);
 
     std::vector<std::unique_ptr<CSystemFunction>> m_systemFunctions;

@@ -97,6 +97,14 @@ class CExpressionDepth
     int& m_depth;
 };
 
+// A hit of the token's cache is the common case: inline, the rest is not.
+[[gnu::always_inline]] inline CVariable* CExpression::Lookup(CToken& t)
+{
+    if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
+        return t.cacheVar;
+    return LookupMiss(t);
+}
+
 bool CExpression::Evaluate(CVariable& result, bool list)
 {
     m_hostFailureReported = false;
@@ -435,10 +443,8 @@ bool CExpression::TypeofNameof(CVariable& r, bool isTypeof)
 
 // ---- prepared forms ----
 
-CVariable* CExpression::Lookup(CToken& t)
+CVariable* CExpression::LookupMiss(CToken& t)
 {
-    if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
-        return t.cacheVar;
     if (CVariable* v = m_body.LocalAtSlot(t.cacheSlot, t.text)) {
         t.cacheBody = m_body.Serial();
         t.cacheGeneration = g_variableGeneration;
@@ -612,19 +618,24 @@ bool CExpression::RoomForWalk(size_t temps) const
     return m_depth == 0 && CTempPool::Instance().Top() + temps + kPreparedTemps <= CTempPool::kSize;
 }
 
+// Keeps what preparing the token's expression gave (null: it has no form).
+[[gnu::noinline]] void CExpression::Prepare(CToken& t, CPrepared* made)
+{
+    std::unique_ptr<CPrepared> p(made);
+    if (p)
+        m_stream.List()->Keep(p.get());
+    t.prepared = p.release();
+    t.preparedState = t.prepared ? 1 : 2;
+}
+
 CPrepared* CExpression::PreparedAt(int terminator, size_t temps)
 {
     CTokenList* list = m_stream.List();
     if (!list->IsPreparable() || !RoomForWalk(temps))
         return nullptr;
     CToken& t = m_stream.Cur();
-    if (t.preparedState == 0) {
-        std::unique_ptr<CPrepared> p(CPrepared::Make(*list, m_stream.Cursor(), terminator));
-        if (p)
-            list->Keep(p.get());
-        t.prepared = p.release();
-        t.preparedState = t.prepared ? 1 : 2;
-    }
+    if (t.preparedState == 0) [[unlikely]]
+        Prepare(t, CPrepared::Make(*list, m_stream.Cursor(), terminator));
     if (t.preparedState != 1 || t.prepared->terminator != terminator)
         return nullptr;
     return t.prepared;
@@ -653,6 +664,12 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
     case CPrepared::kGeneral:
         break;
     }
+    return RunIntCode(p, value);
+}
+
+// The postfix loop of an integer form of any shape.
+[[gnu::noinline]] bool CExpression::RunIntCode(CPrepared& p, int32_t& value)
+{
     int32_t stack[CPrepared::kMaxStack];
     int sp = 0;
     for (const CPrepared::Op& op : p.code) {
@@ -942,13 +959,8 @@ bool CExpression::TryPreparedBranch(bool& truth, std::list<CToken>::iterator& br
     if (!list->IsPreparable())
         return false;
     CToken& t = m_stream.Cur();
-    if (t.preparedState == 0) {
-        std::unique_ptr<CPrepared> p(CPrepared::MakeBranch(*list, m_stream.Cursor()));
-        if (p)
-            list->Keep(p.get());
-        t.prepared = p.release();
-        t.preparedState = t.prepared ? 1 : 2;
-    }
+    if (t.preparedState == 0) [[unlikely]]
+        Prepare(t, CPrepared::MakeBranch(*list, m_stream.Cursor()));
     if (t.preparedState != 1 || !t.prepared->isBranch || !RoomForWalk(0))
         return false;
     CPrepared& b = *t.prepared;

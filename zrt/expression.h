@@ -52,6 +52,7 @@ class CExpression
 
     // The variable a name token stands for in this body, through the
     // token's lookup cache; null when there is none (nothing reported).
+    // Defined in expression.cpp only, where it is used.
     CVariable* Lookup(CToken& t);
 
   private:
@@ -65,14 +66,17 @@ class CExpression
     bool Primary(CVariable& r);
     bool CallSystemFunction(CVariable& r);
     bool TypeofNameof(CVariable& r, bool isTypeof);
+    void Prepare(CToken& t, class CPrepared* made);
     class CPrepared* PreparedAt(int terminator, size_t temps = 0);
     bool RoomForWalk(size_t temps) const;
     bool RunInt(CPrepared& p, int32_t& value);
+    bool RunIntCode(CPrepared& p, int32_t& value);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
     bool RunAppend(CPrepared& p);
     bool RunHostStatement(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
+    CVariable* LookupMiss(CToken& t);
     CVariable* LookupSlow(CToken& t);
 
     CExecutable& m_body;

@@ -84,8 +84,9 @@ bool IsBareArray(const CValue& v)
 }
 
 // Empties arr as ClearElements does, in the same order. An element that
-// nothing refers to and that holds a plain value is voided instead of
-// destroyed (the same for its value) and kept in spares by its place.
+// nothing refers to and that holds a plain value is kept in spares by its
+// place instead of destroyed: destroying a plain value has no effect, so it
+// is left to be overwritten when the spare is used again.
 void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t count)
 {
     CArrayValue::Elements& elements = arr.GetElements();
@@ -93,12 +94,8 @@ void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t 
     for (size_t i = 0; allKept && i < elements.size(); ++i)
         allKept = !spares[i] && elements[i]->RefCount() == 0 && IsPlain(*elements[i]);
     if (allKept) {
-        // Voiding plain values has no effect to order: no need to empty the
-        // array first.
-        for (size_t i = 0; i < elements.size(); ++i) {
-            elements[i]->Clear();
+        for (size_t i = 0; i < elements.size(); ++i)
             spares[i] = std::move(elements[i]);
-        }
         elements.clear();
         return;
     }
@@ -107,7 +104,6 @@ void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t 
     for (size_t i = 0; i < old.size(); ++i) {
         std::unique_ptr<CVariable>& e = old[i];
         if (i < count && !spares[i] && e->RefCount() == 0 && IsPlain(*e)) {
-            e->Clear();
             spares[i] = std::move(e);
         } else {
             e.reset();

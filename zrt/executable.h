@@ -170,8 +170,8 @@ class CExecutable : public CVariableScope
     // False while the body is torn down and kept for reuse.
     bool m_live = true;
     // Elements of the own "params" and "retval" arrays kept by place when
-    // they were emptied, voided, for the next values appended at that place
-    // (see SpareElements in executable.cpp).
+    // they were emptied, for the next values appended at that place (see
+    // SpareElements in executable.cpp).
     static constexpr size_t kSpares = 4;
     std::unique_ptr<CVariable> m_spareParams[kSpares];
     std::unique_ptr<CVariable> m_spareRetvals[kSpares];

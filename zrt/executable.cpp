@@ -342,12 +342,18 @@ bool CExecutable::NoSharedAbove()
     // shared locals only grow, so the answer holds until any body declares
     // a shared local.
     if (m_sharedCheck != g_sharedDeclarations) {
-        m_noSharedAbove = true;
-        for (CExecutable* body = m_parent; body; body = body->m_parent)
-            if (body->m_sharedLocals != 0) {
-                m_noSharedAbove = false;
-                break;
-            }
+        CExecutable* parent = m_parent;
+        if (parent && parent->m_sharedCheck == g_sharedDeclarations) {
+            // The parent knows about its own parents.
+            m_noSharedAbove = parent->m_sharedLocals == 0 && parent->m_noSharedAbove;
+        } else {
+            m_noSharedAbove = true;
+            for (CExecutable* body = parent; body; body = body->m_parent)
+                if (body->m_sharedLocals != 0) {
+                    m_noSharedAbove = false;
+                    break;
+                }
+        }
         m_sharedCheck = g_sharedDeclarations;
     }
     return m_noSharedAbove;

@@ -471,7 +471,9 @@ bool CExecutable::AllWaiting() const
 bool CExecutable::PrepareCall(CExecutable& callee)
 {
     CZrtEngine& engine = CZrtEngine::Instance();
-    const std::string name = m_stream.Cur().text;
+    // The name is used only before the cursor moves on (which may splice a
+    // macro), so the token's own text serves.
+    const std::string& name = m_stream.Cur().text;
     CVariable* var = FindVariable(name, false);
     CVariable* methodOf = nullptr;
     if (var) {

@@ -111,6 +111,17 @@ void CArrayValue::AppendCopyReusing(std::unique_ptr<CVariable> element, const CV
     m_elements.push_back(std::move(element));
 }
 
+void CArrayValue::AppendInt(std::unique_ptr<CVariable> element, int32_t value)
+{
+    NestingGuard guard;
+    if (!guard.ok)
+        return;
+    if (!element)
+        element = std::make_unique<CVariable>(ElementName(m_elements.size()));
+    element->SetInt(value);
+    m_elements.push_back(std::move(element));
+}
+
 void CArrayValue::AppendString(const std::string& s)
 {
     auto e = std::make_unique<CVariable>(ElementName(m_elements.size()));

@@ -51,9 +51,12 @@ class CArrayValue final : public CValue
     // Appends a copy of src as "+=" does (src is the variable that owns the
     // appended value, already followed through references).
     void AppendCopy(const CVariable& src);
-    // AppendCopy into a void variable kept from an earlier element at the
-    // same place of an array of the same name.
+    // AppendCopy into a variable kept from an earlier element at the same
+    // place of an array of the same name (its plain value is overwritten).
     void AppendCopyReusing(std::unique_ptr<CVariable> element, const CVariable& src);
+    // Appends an int as AppendCopy of an int does, into element when given
+    // (as for AppendCopyReusing).
+    void AppendInt(std::unique_ptr<CVariable> element, int32_t value);
     // Appends a new element holding a string.
     void AppendString(const std::string& s);
     // Removes element i, detaching references to it; later elements are

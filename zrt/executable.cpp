@@ -84,16 +84,26 @@ bool IsBareArray(const CValue& v)
 }
 
 // Empties arr as ClearElements does, in the same order. An element that
-// nothing refers to and that holds a plain value is voided instead of
-// destroyed (the same for its value) and kept in spares by its place.
+// nothing refers to and that holds a plain value is kept in spares by its
+// place instead of destroyed: destroying a plain value has no effect, so it
+// is left to be overwritten when the spare is used again.
 void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t count)
 {
+    CArrayValue::Elements& elements = arr.GetElements();
+    bool allKept = elements.size() <= count;
+    for (size_t i = 0; allKept && i < elements.size(); ++i)
+        allKept = !spares[i] && elements[i]->RefCount() == 0 && IsPlain(*elements[i]);
+    if (allKept) {
+        for (size_t i = 0; i < elements.size(); ++i)
+            spares[i] = std::move(elements[i]);
+        elements.clear();
+        return;
+    }
     CArrayValue::Elements old;
     old.swap(arr.GetElements());
     for (size_t i = 0; i < old.size(); ++i) {
         std::unique_ptr<CVariable>& e = old[i];
         if (i < count && !spares[i] && e->RefCount() == 0 && IsPlain(*e)) {
-            e->Clear();
             spares[i] = std::move(e);
         } else {
             e.reset();
@@ -120,6 +130,20 @@ void AppendToOwn(CVariable& holder, const CVariable& src, std::unique_ptr<CVaria
         arr->AppendCopyReusing(std::move(spares[i]), src);
     else
         arr->AppendCopy(src);
+}
+
+// Appends value to the own array of holder as AppendToOwn would an int.
+void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>* spares,
+                    size_t count)
+{
+    if (holder.Own()->Code() != kTypeArray) {
+        if (CArrayValue* arr = holder.GetArray())
+            arr->AppendInt(nullptr, value);
+        return;
+    }
+    auto* arr = static_cast<CArrayValue*>(holder.Own());
+    const size_t i = arr->GetElements().size();
+    arr->AppendInt(i < count ? std::move(spares[i]) : nullptr, value);
 }
 
 } // namespace
@@ -197,6 +221,7 @@ void CExecutable::Renew()
     m_params = nullptr;
     m_retval = nullptr;
     m_sharedLocals = 0;
+    m_sharedCheck = ~uint64_t{0};
     m_eval.~CExpression();
     new (&m_eval) CExpression(*this, m_stream);
     m_serial = NextSerial();
@@ -296,6 +321,12 @@ void CExecutable::AddParam(CVariable& arg)
         AppendToOwn(*m_params, *arg.GetValue().Holder(), m_spareParams, kSpares);
 }
 
+void CExecutable::AddIntParam(int32_t value)
+{
+    if (m_params)
+        AppendIntToOwn(*m_params, value, m_spareParams, kSpares);
+}
+
 CVariable* CExecutable::Params()
 {
     return m_params;
@@ -303,10 +334,40 @@ CVariable* CExecutable::Params()
 
 // ---- lookup, step, dump ----
 
+uint64_t g_sharedDeclarations = 0;
+
+bool CExecutable::NoSharedAbove()
+{
+    // A body's parents stay the same while it lives and their counts of
+    // shared locals only grow, so the answer holds until any body declares
+    // a shared local.
+    if (m_sharedCheck != g_sharedDeclarations) {
+        CExecutable* parent = m_parent;
+        if (parent && parent->m_sharedCheck == g_sharedDeclarations) {
+            // The parent knows about its own parents.
+            m_noSharedAbove = parent->m_sharedLocals == 0 && parent->m_noSharedAbove;
+        } else {
+            m_noSharedAbove = true;
+            for (CExecutable* body = parent; body; body = body->m_parent)
+                if (body->m_sharedLocals != 0) {
+                    m_noSharedAbove = false;
+                    break;
+                }
+        }
+        m_sharedCheck = g_sharedDeclarations;
+    }
+    return m_noSharedAbove;
+}
+
 CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
 {
     // Own locals, then the shared locals of each parent, then the globals.
     // A body without shared locals cannot answer a lookup from below.
+    if (!sharedOnly && m_parent && NoSharedAbove()) {
+        if (CVariable* v = m_scope->Find(name))
+            return v;
+        return CZrtEngine::Instance().Globals().Find(name);
+    }
     for (CExecutable* body = this;; body = body->m_parent, sharedOnly = true) {
         if (!sharedOnly || body->m_sharedLocals != 0) {
             CVariable* v = body->m_scope->Find(name);
@@ -410,7 +471,9 @@ bool CExecutable::AllWaiting() const
 bool CExecutable::PrepareCall(CExecutable& callee)
 {
     CZrtEngine& engine = CZrtEngine::Instance();
-    const std::string name = m_stream.Cur().text;
+    // The name is used only before the cursor moves on (which may splice a
+    // macro), so the token's own text serves.
+    const std::string& name = m_stream.Cur().text;
     CVariable* var = FindVariable(name, false);
     CVariable* methodOf = nullptr;
     if (var) {
@@ -460,15 +523,20 @@ bool CExecutable::PrepareCall(CExecutable& callee)
     if (tok->type == kTokPunct && tok->Code() == kPunLParen) {
         tok = &m_stream.Next();
         while (!(tok->type == kTokPunct && tok->Code() == kPunRParen)) {
-            CArgRef arg;
-            if (!arg.Valid())
-                return false;
+            // An integer argument goes straight into "params" (when the walk
+            // would have room for it and its temporary; otherwise the walk,
+            // as the integer form has failed for the same reason).
             int32_t value;
-            if (m_eval.TryPreparedInt(kPunRParen, value))
-                arg->SetInt(value);
-            else if (!m_eval.Evaluate(*arg, false))
-                return ReportError("error while spawning executable!");
-            callee.AddParam(*arg);
+            if (m_eval.TryPreparedInt(kPunRParen, value, 1)) {
+                callee.AddIntParam(value);
+            } else {
+                CArgRef arg;
+                if (!arg.Valid())
+                    return false;
+                if (!m_eval.Evaluate(*arg, false))
+                    return ReportError("error while spawning executable!");
+                callee.AddParam(*arg);
+            }
             tok = &m_stream.Cur();
             if (!(tok->type == kTokOperator && tok->Code() == kOpComma))
                 break;
@@ -587,20 +655,27 @@ CExecutable::Result CExecutable::Return()
         return kEnded;
     tok = &m_stream.Next();
     while (!(tok->type == kTokPunct && tok->Code() == kPunRParen)) {
-        CArgRef value;
-        if (!value.Valid())
-            return kEnded;
+        // An integer goes straight into the caller's own "retval" (when the
+        // walk would have room for it and its temporary).
         int32_t number;
-        if (m_eval.TryPreparedInt(kPunRParen, number)) {
-            value->SetInt(number);
-        } else if (!m_eval.Evaluate(*value, false)) {
-            ReportError("error while returning a value!");
-            return kEnded;
+        if (retval == m_caller->m_retval && m_eval.TryPreparedInt(kPunRParen, number, 1)) {
+            AppendIntToOwn(*retval, number, m_caller->m_spareRetvals, kSpares);
+        } else {
+            CArgRef value;
+            if (!value.Valid())
+                return kEnded;
+            if (retval != m_caller->m_retval && m_eval.TryPreparedInt(kPunRParen, number)) {
+                value->SetInt(number);
+            } else if (!m_eval.Evaluate(*value, false)) {
+                ReportError("error while returning a value!");
+                return kEnded;
+            }
+            if (retval == m_caller->m_retval)
+                AppendToOwn(*retval, *value->GetValue().Holder(), m_caller->m_spareRetvals,
+                            kSpares);
+            else if (CArrayValue* arr = retval->GetArray())
+                arr->AppendCopy(*value->GetValue().Holder());
         }
-        if (retval == m_caller->m_retval)
-            AppendToOwn(*retval, *value->GetValue().Holder(), m_caller->m_spareRetvals, kSpares);
-        else if (CArrayValue* arr = retval->GetArray())
-            arr->AppendCopy(*value->GetValue().Holder());
         tok = &m_stream.Cur();
         if (!(tok->type == kTokOperator && tok->Code() == kOpComma))
             break;

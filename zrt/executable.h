@@ -73,6 +73,7 @@ class CExecutable : public CVariableScope
 
     // Appends a copy of arg to "params" with "+=".
     void AddParam(CVariable& arg);
+    void AddIntParam(int32_t value);
     void SetCallback(std::unique_ptr<CCompletionCallback> cb) { m_callback = std::move(cb); }
     bool IsWaiting() const { return m_waiter && !m_waiter->Signalled(); }
     bool IsSleeping() const { return m_wake != 0; }
@@ -160,16 +161,24 @@ class CExecutable : public CVariableScope
     CVariable* m_retval = nullptr;
     uint64_t m_serial;
     int m_sharedLocals = 0; // locals declared shared
+    // Whether no parent has shared locals, as of the count of shared
+    // declarations in m_sharedCheck (see NoSharedAbove).
+    uint64_t m_sharedCheck = ~uint64_t{0};
+    bool m_noSharedAbove = false;
+    bool NoSharedAbove();
     std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
     // False while the body is torn down and kept for reuse.
     bool m_live = true;
     // Elements of the own "params" and "retval" arrays kept by place when
-    // they were emptied, voided, for the next values appended at that place
-    // (see SpareElements in executable.cpp).
+    // they were emptied, for the next values appended at that place (see
+    // SpareElements in executable.cpp).
     static constexpr size_t kSpares = 4;
     std::unique_ptr<CVariable> m_spareParams[kSpares];
     std::unique_ptr<CVariable> m_spareRetvals[kSpares];
 };
+
+// Bumped whenever a body declares a shared local.
+extern uint64_t g_sharedDeclarations;
 
 // Every body in existence, in order of creation (event delivery walks it).
 std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses();

@@ -185,25 +185,31 @@ CExecutable::Result CExecutable::Declaration(int code)
             break;
         }
         v->SetShared(m_sharedPrefix);
-        if (m_sharedPrefix)
+        if (m_sharedPrefix) {
             ++m_sharedLocals;
+            ++g_sharedDeclarations;
+        }
         m_declared.push_back(name.text);
         CToken* t = &m_stream.Next();
         if (code != kKwVoid && IsOp(*t, kOpAssign)) {
             m_stream.Next();
-            CArgRef init;
-            if (!init.Valid())
-                return kEnded;
-            // An int takes an integer value as it is (other types would
-            // report a conversion with the name the value came from).
+            // An int takes an integer value as it is, straight into the new
+            // variable when the walk would have room for it and its
+            // temporary (other types would report a conversion with the
+            // name the value came from).
             int32_t value;
-            if (code == kKwInt && m_eval.TryPreparedInt(kPunSemicolon, value))
-                init->SetInt(value);
-            else if (!m_eval.Evaluate(*init, false))
-                return kEnded;
-            CArgRef result;
-            if (!v->Own()->BinaryOp(kOpAssign, *init, *result))
-                return kEnded;
+            if (code == kKwInt && m_eval.TryPreparedInt(kPunSemicolon, value, 1)) {
+                v->SetInt(value);
+            } else {
+                CArgRef init;
+                if (!init.Valid())
+                    return kEnded;
+                if (!m_eval.Evaluate(*init, false))
+                    return kEnded;
+                CArgRef result;
+                if (!v->Own()->BinaryOp(kOpAssign, *init, *result))
+                    return kEnded;
+            }
             t = &m_stream.Cur();
         }
         if (!IsOp(*t, kOpComma))

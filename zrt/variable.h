@@ -159,8 +159,9 @@ class CVariableMap
         if (m_tree || slot < 0 || static_cast<size_t>(slot) >= m_small.size())
             return nullptr;
         const Entry& e = m_small[static_cast<size_t>(slot)];
-        if (e.name.size() != name.size() ||
-            std::char_traits<char>::compare(e.name.data(), name.data(), name.size()) != 0)
+        const size_t n = name.size();
+        if (e.name.size() != n || n == 0 || e.name[0] != name[0] ||
+            std::char_traits<char>::compare(e.name.data() + 1, name.data() + 1, n - 1) != 0)
             return nullptr;
         return e.var;
     }

@@ -413,17 +413,27 @@ bool CZrtEngine::Run(bool loop, int budget)
         }
         m_runCounter = 0;
     }
+    if (loop || budget != 0)
+        return RunPasses(loop, budget);
+    // A single pass without a budget (the host's usual call) has no loop
+    // state to keep.
+    m_break.store(false, std::memory_order_relaxed);
+    CZrtThreadState& ts = t_zrtThread;
+    ts.Push(1);
+    Pass(ts, false, 0, 0);
+    ts.Pop();
+    return true;
+}
+
+[[gnu::noinline]] bool CZrtEngine::RunPasses(bool loop, int budget)
+{
     const int deadline = budget != 0 ? CallGetTimeFunc() + budget : 0;
     m_break.store(false, std::memory_order_relaxed);
     CZrtThreadState& ts = t_zrtThread;
     ts.Push(1);
-    if (loop) {
+    if (loop)
         m_tableDirty = true;
-        while (!Pass(ts, true, budget, deadline)) {
-        }
-    } else {
-        // A single pass has no loop state to keep.
-        Pass(ts, false, budget, deadline);
+    while (!Pass(ts, loop, budget, deadline)) {
     }
     ts.Pop();
     return true;

@@ -173,6 +173,7 @@ class CZrtEngine
     void StartQueuedCalls();
     bool StepProcesses(CZrtThreadState& ts);
     bool Pass(CZrtThreadState& ts, bool loop, int budget, int deadline);
+    bool RunPasses(bool loop, int budget);
     void FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator it);
 
     std::vector<std::unique_ptr<CSystemFunction>> m_systemFunctions;

@@ -970,12 +970,36 @@ void DrawAll(Writer& w)
     w.Put("ingame_border_top", Frame(800, 20, true), 1, 0, true);
     w.Put("ingame_border_left", Frame(10, 748, false), 1, 0, true);
 
-    // The in-game menu.
+    // The in-game menu: its panel carries the three slider tracks and their
+    // minus and plus marks where the play state hit-tests them (a 600 x 440
+    // picture centred at (405, 334): screen x = 105 + px, y = 114 + py).
     {
-        Picture menu(360, 420);
-        Panel(menu, 2, 2, 358, 418, 18, Col(0.20, 0.12, 0.30));
-        DrawText(menu, "MENU", 5, 180 - TextWidth("MENU", 5) / 2, 20, Col(1, 0.9, 0.6),
+        Picture menu(600, 440);
+        Panel(menu, 2, 2, 598, 438, 18, Col(0.20, 0.12, 0.30));
+        DrawText(menu, "MENU", 5, 300 - TextWidth("MENU", 5) / 2, 22, Col(1, 0.9, 0.6),
                  Col(0.9, 0.55, 0.25), 2);
+        // The sliders' row (screen y 324); tracks from base + 50 to base + 170 with
+        // base = 123, and the marks at base + 35 / 179, 210 / 354, 387 / 530.
+        const double row = 324 - 114;
+        const struct {
+            double from, minus, plus;
+        } sliders[] = {{50, 35, 179}, {225, 210, 354}, {400, 387, 530}};
+        for (auto sl : sliders) {
+            const double x0 = 123 + sl.from - 105, x1 = x0 + 120;
+            Slab(menu, x0 - 4, row - 5, x1 + 4, row + 5, 4, Col(0.10, 0.06, 0.16));
+            for (int y = 0; y < menu.height; ++y) {
+                for (int x = 0; x < menu.width; ++x) {
+                    const double py = y + 0.5 - row;
+                    // The minus: a bar; the plus: a bar and a post.
+                    const double mx = x + 0.5 - (123 + sl.minus - 105);
+                    const double px = x + 0.5 - (123 + sl.plus - 105);
+                    double d = std::max(std::abs(mx) - 7, std::abs(py) - 2);
+                    d = std::min(d, std::max(std::abs(px) - 7, std::abs(py) - 2));
+                    d = std::min(d, std::max(std::abs(px) - 2, std::abs(py) - 7));
+                    menu.Blend(x, y, Col(1, 0.9, 0.65), Clamp01(0.5 - d));
+                }
+            }
+        }
         w.Put("ingame_menu", menu);
         const struct {
             const char* name;
@@ -1049,6 +1073,18 @@ void DrawAll(Writer& w)
         for (auto it : items) {
             w.Put(it.name, Button(300, 48, it.label, 0));
             w.Put(std::string(it.name) + "_press", Button(300, 48, it.label, 1));
+        }
+        // The buttons of the front end's pages.
+        const struct {
+            const char* name;
+            const char* label;
+        } pageButtons[] = {{"menu_start", "START"},
+                           {"menu_back", "BACK"},
+                           {"menu_ok", "OK"},
+                           {"menu_send", "SEND SCORES"}};
+        for (auto it : pageButtons) {
+            w.Put(it.name, Button(240, 40, it.label, 0));
+            w.Put(std::string(it.name) + "_press", Button(240, 40, it.label, 1));
         }
         Picture studio(600, 200);
         DrawText(studio, "KESTROVA", 9, 300 - TextWidth("KESTROVA", 9) / 2, 30, Col(0.8, 0.9, 1),

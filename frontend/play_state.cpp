@@ -74,7 +74,8 @@ int g_helpRequest = -1;
 std::vector<int> g_hintRequests;
 
 // Whether the menu took the button positions of the "buttons" block yet
-// (once per program run).
+// (once per program run). The block's first four "pos" lines place exit,
+// save and exit, continue and help.
 bool g_positionsTaken = false;
 ButtonPos g_menuPositions[4];
 
@@ -258,7 +259,7 @@ void CGamePlayState::BuildMenu()
     if (!g_positionsTaken) {
         g_positionsTaken = true;
         for (int i = 0; i < 4; ++i)
-            g_menuPositions[i] = ButtonPositions()[i + 1];
+            g_menuPositions[i] = ButtonPositions()[i];
     }
     const float cx = CentreX();
     const float b = cx - 282.0f;

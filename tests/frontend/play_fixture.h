@@ -87,11 +87,8 @@ class PlayTest : public engine_draw_test::DrawTest
         DefineTextures();
         InstallStandIns();
         CVisualManager::Instance().DestroyAll();
-        std::vector<ButtonPos>& pos = ButtonPositions();
-        pos[1] = {300, 400};
-        pos[2] = {510, 400};
-        pos[3] = {300, 460};
-        pos[4] = {510, 460};
+        // Exit, save and exit, continue and help, as content declares them.
+        OnButtons("pos 300 400 pos 510 400 pos 300 460 pos 510 460");
         AudioManager::Instance();
         World().levelRunning = true;
         World().levelCleared = false;

@@ -1,6 +1,7 @@
 # The program in the data folder the build makes, under a virtual X display:
-# the logos (skipped by a click), the main menu and its options page, with no
-# error line from the content in log.txt, then the window closed.
+# the logos (skipped by a click), the main menu and each of its pages, with no
+# error line from the content in log.txt, then the window closed; a second
+# start finds the setting changed in the first.
 if(TARGET tessarine AND TARGET content)
   add_test(NAME tessarine_e2e_content
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_content.sh $<TARGET_FILE:tessarine>

@@ -5,6 +5,7 @@
 set -euo pipefail
 binary=$1
 work=$2
+load_size=$3
 data="$work/data"
 log="$data/log.txt"
 save="$work/user-data/tessarine/saves/save.tsr"
@@ -132,6 +133,14 @@ sleep 0.5
 import -window root "$work/help.png"
 click 512 621
 menu_again 5
+
+# The loading screen's plate fills as loading reads: the total it was
+# given is what loading read, give or take a few per cent.
+total=$(sed -n 's/.*SetLoadSize(\([0-9]*\)).*/\1/p' "$load_size")
+loaded=$(sed -n 's/.*Loaded: \([0-9]*\) bytes.*/\1/p' "$log" | head -1)
+[ -n "$total" ] && [ -n "$loaded" ] || fail "no load total ($total) or loaded count ($loaded)"
+[ $((loaded * 100)) -ge $((total * 95)) ] && [ $((loaded * 100)) -le $((total * 105)) ] ||
+    fail "loading read $loaded bytes, the loading screen expected $total"
 
 no_content_errors
 e2e_close "$window"

@@ -179,10 +179,12 @@ TEST_F(HelpTest, DescriptionBlocks)
     EXPECT_EQ(BonusHintSettings().texts[8][1], "l1") << "strings not reached keep their text";
 
     // Quoted texts keep their spaces; comments between the words are skipped.
-    OnBonusDescription("// the board\nshrinkboard \"Small board\" shrinkboard \"A line, with words\"");
+    OnBonusDescription(
+        "// the board\nshrinkboard \"Small board\" shrinkboard \"A line, with words\"");
     EXPECT_EQ(BonusHintSettings().texts[8][0], "Small board");
     EXPECT_EQ(BonusHintSettings().texts[8][1], "A line, with words");
-    OnHelpDescription("font \"DejaVu Sans\" image_info_1 \"Catch the ball\" /* no */ image_info_2 x");
+    OnHelpDescription(
+        "font \"DejaVu Sans\" image_info_1 \"Catch the ball\" /* no */ image_info_2 x");
     EXPECT_EQ(HelpSettings().face, "DejaVu Sans");
     EXPECT_EQ(HelpSettings().info1, std::vector<std::string>{"Catch the ball"});
     EXPECT_EQ(HelpSettings().info2, std::vector<std::string>{"x"});

@@ -536,9 +536,11 @@ Picture Bulbs()
     return p;
 }
 
+// The playfield's back: it covers the playfield (10..800 x 10..760) when it is
+// drawn once from the screen's top left corner, and tiles seamlessly enough.
 Picture Background()
 {
-    Picture p(790, 750);
+    Picture p(800, 760);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             double t = y / double(p.height - 1);
@@ -547,7 +549,7 @@ Picture Background()
                         std::cos(y * 0.013 + std::sin(x * 0.005) * 1.5);
             double neb = Clamp01(n1 * 0.5 + 0.3) * 0.12;
             c = Rgba{c.r + neb * 0.9, c.g + neb * 0.3, c.b + neb * 1.1, 1};
-            double d = std::hypot(x - 395.0, (y - 120.0) * 1.3) / 500.0;
+            double d = std::hypot(x - 405.0, (y - 120.0) * 1.3) / 500.0;
             double glow = std::exp(-d * d * 3.0) * 0.18;
             c = Rgba{c.r + glow * 0.9, c.g + glow * 0.55, c.b + glow * 0.3, 1};
             // Faint stars.
@@ -577,7 +579,7 @@ Picture RightBorder()
         }
     }
     // Wells at the HUD's rows (panel x = screen x - 795).
-    const int wells[][4] = {{20, 196, 215, 236}, {80, 268, 215, 306}, {80, 326, 215, 366},
+    const int wells[][4] = {{12, 196, 226, 236}, {80, 268, 215, 306}, {80, 326, 215, 366},
                             {20, 440, 215, 516}, {80, 514, 215, 552}, {80, 594, 215, 632},
                             {80, 672, 215, 712}};
     for (const auto& w : wells) {
@@ -597,7 +599,7 @@ Picture RightBorder()
         int y;
     } labels[] = {{"SCORE", 283}, {"LIVES", 342}, {"LEVEL", 528}, {"MODE", 608}, {"TIME", 686}};
     for (auto l : labels)
-        DrawText(p, l.label, 2, 14, l.y, Col(0.95, 0.8, 0.5), Col(0.75, 0.55, 0.3), 1);
+        DrawText(p, l.label, 2, 9, l.y, Col(0.95, 0.8, 0.5), Col(0.75, 0.55, 0.3), 1);
     return p;
 }
 
@@ -649,7 +651,7 @@ Picture Checkbox(bool checker)
 {
     Picture p(24, 24);
     if (!checker) {
-        Slab(p, 1, 1, 23, 23, 5, Col(0.30, 0.20, 0.45));
+        Slab(p, 1, 1, 23, 23, 5, Col(0.85, 0.62, 0.28));
         for (int y = 5; y < 19; ++y)
             for (int x = 5; x < 19; ++x)
                 p.Blend(x, y, Col(0.06, 0.03, 0.10), 0.9);
@@ -818,6 +820,14 @@ struct Writer {
         if (topLeft)
             declarations += "    center 0 0\n";
         declarations += "end_tex\n\n";
+    }
+
+    // A picture placed by the middle of its left edge.
+    void PutLeftCentred(const std::string& name, const Picture& p)
+    {
+        Put(name, p);
+        declarations.insert(declarations.size() - std::string("end_tex\n\n").size(),
+                            "    center 0 " + std::to_string(p.height / 2) + "\n");
     }
 };
 
@@ -1019,8 +1029,9 @@ void DrawAll(Writer& w)
         w.Put("ingame_sens",
               TextPicture("MOUSE", 2, Col(1, 0.9, 0.7), Col(0.9, 0.6, 0.3), Col(0.3, 0.2, 0.4)));
         w.Put("ingame_slider", Slider());
-        w.Put("ingame_showhints", TextPicture("SHOW HINTS", 2, Col(1, 0.9, 0.7), Col(0.9, 0.6, 0.3),
-                                              Col(0.3, 0.2, 0.4)));
+        // Beside the hint window's checkbox: its left edge is the point it is drawn at.
+        w.PutLeftCentred("ingame_showhints", TextPicture("SHOW HINTS", 2, Col(1, 0.9, 0.7),
+                                                         Col(0.9, 0.6, 0.3), Col(0.3, 0.2, 0.4)));
         w.Put("options_checkbox", Checkbox(false));
         w.Put("options_checker", Checkbox(true));
     }
@@ -1057,7 +1068,7 @@ void DrawAll(Writer& w)
         Picture scene = Background();
         for (int y = 0; y < 768; ++y)
             for (int x = 0; x < 1024; ++x)
-                back.at(x, y) = scene.at(x * 789 / 1023, y * 749 / 767);
+                back.at(x, y) = scene.at(x * 799 / 1023, y * 759 / 767);
         Panel(back, 312, 250, 712, 700, 22, Col(0.18, 0.11, 0.28));
         w.Put("menu_back_tex", back, 1, 0, true);
         Picture title(700, 120);

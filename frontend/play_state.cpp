@@ -74,8 +74,7 @@ int g_helpRequest = -1;
 std::vector<int> g_hintRequests;
 
 // Whether the menu took the button positions of the "buttons" block yet
-// (once per program run). The block's first four "pos" lines place exit,
-// save and exit, continue and help.
+// (once per program run).
 bool g_positionsTaken = false;
 ButtonPos g_menuPositions[4];
 
@@ -258,6 +257,7 @@ void CGamePlayState::BuildMenu()
 {
     if (!g_positionsTaken) {
         g_positionsTaken = true;
+        // The block's first four positions: exit, save and exit, continue, help.
         for (int i = 0; i < 4; ++i)
             g_menuPositions[i] = ButtonPositions()[i];
     }

@@ -87,8 +87,13 @@ class PlayTest : public engine_draw_test::DrawTest
         DefineTextures();
         InstallStandIns();
         CVisualManager::Instance().DestroyAll();
-        // Exit, save and exit, continue and help, as content declares them.
-        OnButtons("pos 300 400 pos 510 400 pos 300 460 pos 510 460");
+        std::vector<ButtonPos>& pos = ButtonPositions();
+        // The first four "pos" of the block: exit, save and exit, continue, help.
+        pos[0] = {300, 400};
+        pos[1] = {510, 400};
+        pos[2] = {300, 460};
+        pos[3] = {510, 460};
+        pos[4] = {0, 0};
         AudioManager::Instance();
         World().levelRunning = true;
         World().levelCleared = false;

@@ -2,7 +2,8 @@
 # Writes the declaration file that tells the loading screen how many bytes
 # loading reads: every file of the pack except the music (streamed when it
 # first plays) and the loading screen's own pictures (read before).
-file(GLOB files "${PACK}/*")
+# Files in subfolders (the episode) count too.
+file(GLOB_RECURSE files "${PACK}/*")
 set(total 0)
 foreach(f ${files})
   get_filename_component(name "${f}" NAME)

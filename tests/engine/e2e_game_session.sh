@@ -278,7 +278,9 @@ step_level_runs() {
 }
 
 # The mouse moves the board: the bottom of the playfield changes far more
-# than it does by itself (the ball waiting on the board glints).
+# than it does by itself (the ball waiting on the board glints). Then the
+# board goes back against the left wall, where the levels start it: the
+# ball, which leaves the board at an angle to the right, meets the bricks.
 step_move_board() {
     shot board_a
     sleep 0.5
@@ -294,6 +296,8 @@ step_move_board() {
     moved=$(differing board_a board_c "$field_bottom")
     [ "$moved" -gt $((noise + 2000)) ] ||
         fail "$run: the board did not move with the mouse ($moved pixels changed, $noise by itself)"
+    xdotool mousemove_relative -- -3000 0
+    sleep 0.3
 }
 
 step_launch() {

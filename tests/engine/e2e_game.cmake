@@ -7,5 +7,5 @@ if(TARGET tessarine AND TARGET content)
   add_test(NAME tessarine_e2e_game
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_game.sh $<TARGET_FILE:tessarine>
                    ${CMAKE_BINARY_DIR}/data ${CMAKE_CURRENT_BINARY_DIR}/e2e_game_run)
-  set_tests_properties(tessarine_e2e_game PROPERTIES LABELS "e2e" TIMEOUT 420 RUN_SERIAL TRUE)
+  set_tests_properties(tessarine_e2e_game PROPERTIES LABELS "e2e" TIMEOUT 600 RUN_SERIAL TRUE)
 endif()

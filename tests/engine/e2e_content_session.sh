@@ -50,8 +50,9 @@ start_to_menu() {
     wait_log "ZRT FULLY Activated" 30
     window=$(xdotool search --name "Tessarine Omnivar" | head -1)
     [ -n "$window" ] || fail "no window named Tessarine Omnivar"
+    # Away from every button of the menu that follows.
     for _ in $(seq 1 20); do
-        click 512 384
+        click 900 100
         grep -qF "Menu: main menu" "$log" && break
         sleep 0.5
     done

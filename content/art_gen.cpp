@@ -653,9 +653,11 @@ struct Sky {
 const Sky kVioletSky = {
     {0.05, 0.04, 0.14, 1}, {0.13, 0.05, 0.20, 1}, {0.9, 0.3, 1.1, 1}, {0.9, 0.55, 0.3, 1}};
 
+// A playfield back: it covers the playfield (10..800 x 10..760) when it is
+// drawn once from the screen's top left corner, and tiles seamlessly enough.
 Picture Background(const Sky& sky = kVioletSky, int seed = 0)
 {
-    Picture p(790, 750);
+    Picture p(800, 760);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             double t = y / double(p.height - 1);
@@ -665,7 +667,7 @@ Picture Background(const Sky& sky = kVioletSky, int seed = 0)
             double neb = Clamp01(n1 * 0.5 + 0.3) * 0.12;
             c = Rgba{c.r + neb * sky.nebula.r, c.g + neb * sky.nebula.g, c.b + neb * sky.nebula.b,
                      1};
-            double d = std::hypot(x - 395.0, (y - 120.0) * 1.3) / 500.0;
+            double d = std::hypot(x - 405.0, (y - 120.0) * 1.3) / 500.0;
             double glow = std::exp(-d * d * 3.0) * 0.18;
             c = Rgba{c.r + glow * sky.glow.r, c.g + glow * sky.glow.g, c.b + glow * sky.glow.b, 1};
             // Faint stars.
@@ -695,7 +697,7 @@ Picture RightBorder()
         }
     }
     // Wells at the HUD's rows (panel x = screen x - 795).
-    const int wells[][4] = {{20, 196, 215, 236}, {80, 268, 215, 306}, {80, 326, 215, 366},
+    const int wells[][4] = {{12, 196, 226, 236}, {80, 268, 215, 306}, {80, 326, 215, 366},
                             {20, 440, 215, 516}, {80, 514, 215, 552}, {80, 594, 215, 632},
                             {80, 672, 215, 712}};
     for (const auto& w : wells) {
@@ -715,7 +717,7 @@ Picture RightBorder()
         int y;
     } labels[] = {{"SCORE", 283}, {"LIVES", 342}, {"LEVEL", 528}, {"MODE", 608}, {"TIME", 686}};
     for (auto l : labels)
-        DrawText(p, l.label, 2, 14, l.y, Col(0.95, 0.8, 0.5), Col(0.75, 0.55, 0.3), 1);
+        DrawText(p, l.label, 2, 9, l.y, Col(0.95, 0.8, 0.5), Col(0.75, 0.55, 0.3), 1);
     return p;
 }
 
@@ -767,7 +769,7 @@ Picture Checkbox(bool checker)
 {
     Picture p(24, 24);
     if (!checker) {
-        Slab(p, 1, 1, 23, 23, 5, Col(0.30, 0.20, 0.45));
+        Slab(p, 1, 1, 23, 23, 5, Col(0.85, 0.62, 0.28));
         for (int y = 5; y < 19; ++y)
             for (int x = 5; x < 19; ++x)
                 p.Blend(x, y, Col(0.06, 0.03, 0.10), 0.9);
@@ -937,6 +939,15 @@ struct Writer {
             declarations += "    center 0 0\n";
         declarations += "end_tex\n\n";
     }
+
+    // A picture placed by the middle of its left edge.
+    void PutLeftCentred(const std::string& name, const Picture& p)
+    {
+        Put(name, p);
+        declarations.insert(declarations.size() - std::string("end_tex\n\n").size(),
+                            "    center 0 " + std::to_string(p.height / 2) + "\n");
+    }
+
     // A picture whose pivot is the point (cx, cy) instead of its centre.
     void PutPivot(const std::string& name, const Picture& p, int cx, int cy)
     {
@@ -1115,12 +1126,36 @@ void DrawAll(Writer& w)
     w.Put("ingame_border_top", Frame(800, 20, true), 1, 0, true);
     w.Put("ingame_border_left", Frame(10, 748, false), 1, 0, true);
 
-    // The in-game menu.
+    // The in-game menu: its panel carries the three slider tracks and their
+    // minus and plus marks where the play state hit-tests them (a 600 x 440
+    // picture centred at (405, 334): screen x = 105 + px, y = 114 + py).
     {
-        Picture menu(360, 420);
-        Panel(menu, 2, 2, 358, 418, 18, Col(0.20, 0.12, 0.30));
-        DrawText(menu, "MENU", 5, 180 - TextWidth("MENU", 5) / 2, 20, Col(1, 0.9, 0.6),
+        Picture menu(600, 440);
+        Panel(menu, 2, 2, 598, 438, 18, Col(0.20, 0.12, 0.30));
+        DrawText(menu, "MENU", 5, 300 - TextWidth("MENU", 5) / 2, 22, Col(1, 0.9, 0.6),
                  Col(0.9, 0.55, 0.25), 2);
+        // The sliders' row (screen y 324); tracks from base + 50 to base + 170 with
+        // base = 123, and the marks at base + 35 / 179, 210 / 354, 387 / 530.
+        const double row = 324 - 114;
+        const struct {
+            double from, minus, plus;
+        } sliders[] = {{50, 35, 179}, {225, 210, 354}, {400, 387, 530}};
+        for (auto sl : sliders) {
+            const double x0 = 123 + sl.from - 105, x1 = x0 + 120;
+            Slab(menu, x0 - 4, row - 5, x1 + 4, row + 5, 4, Col(0.10, 0.06, 0.16));
+            for (int y = 0; y < menu.height; ++y) {
+                for (int x = 0; x < menu.width; ++x) {
+                    const double py = y + 0.5 - row;
+                    // The minus: a bar; the plus: a bar and a post.
+                    const double mx = x + 0.5 - (123 + sl.minus - 105);
+                    const double px = x + 0.5 - (123 + sl.plus - 105);
+                    double d = std::max(std::abs(mx) - 7, std::abs(py) - 2);
+                    d = std::min(d, std::max(std::abs(px) - 7, std::abs(py) - 2));
+                    d = std::min(d, std::max(std::abs(px) - 2, std::abs(py) - 7));
+                    menu.Blend(x, y, Col(1, 0.9, 0.65), Clamp01(0.5 - d));
+                }
+            }
+        }
         w.Put("ingame_menu", menu);
         const struct {
             const char* name;
@@ -1140,8 +1175,9 @@ void DrawAll(Writer& w)
         w.Put("ingame_sens",
               TextPicture("MOUSE", 2, Col(1, 0.9, 0.7), Col(0.9, 0.6, 0.3), Col(0.3, 0.2, 0.4)));
         w.Put("ingame_slider", Slider());
-        w.Put("ingame_showhints", TextPicture("SHOW HINTS", 2, Col(1, 0.9, 0.7), Col(0.9, 0.6, 0.3),
-                                              Col(0.3, 0.2, 0.4)));
+        // Beside the hint window's checkbox: its left edge is the point it is drawn at.
+        w.PutLeftCentred("ingame_showhints", TextPicture("SHOW HINTS", 2, Col(1, 0.9, 0.7),
+                                                         Col(0.9, 0.6, 0.3), Col(0.3, 0.2, 0.4)));
         w.Put("options_checkbox", Checkbox(false));
         w.Put("options_checker", Checkbox(true));
     }
@@ -1178,7 +1214,7 @@ void DrawAll(Writer& w)
         Picture scene = Background();
         for (int y = 0; y < 768; ++y)
             for (int x = 0; x < 1024; ++x)
-                back.at(x, y) = scene.at(x * 789 / 1023, y * 749 / 767);
+                back.at(x, y) = scene.at(x * 799 / 1023, y * 759 / 767);
         Panel(back, 312, 250, 712, 700, 22, Col(0.18, 0.11, 0.28));
         w.Put("menu_back_tex", back, 1, 0, true);
         Picture title(700, 120);
@@ -1203,6 +1239,18 @@ void DrawAll(Writer& w)
         for (auto it : items) {
             w.Put(it.name, Button(300, 48, it.label, 0));
             w.Put(std::string(it.name) + "_press", Button(300, 48, it.label, 1));
+        }
+        // The buttons of the front end's pages.
+        const struct {
+            const char* name;
+            const char* label;
+        } pageButtons[] = {{"menu_start", "START"},
+                           {"menu_back", "BACK"},
+                           {"menu_ok", "OK"},
+                           {"menu_send", "SEND SCORES"}};
+        for (auto it : pageButtons) {
+            w.Put(it.name, Button(240, 40, it.label, 0));
+            w.Put(std::string(it.name) + "_press", Button(240, 40, it.label, 1));
         }
         Picture studio(600, 200);
         DrawText(studio, "KESTROVA", 9, 300 - TextWidth("KESTROVA", 9) / 2, 30, Col(0.8, 0.9, 1),

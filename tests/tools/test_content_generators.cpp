@@ -194,6 +194,30 @@ TEST_F(ContentGenerators, PicturesDecodeAndCoverTheFixedNames)
     EXPECT_GE(info.width, 800);
 }
 
+// A picture name the front end gets wrong draws nothing and logs nothing:
+// every name its script spells out is declared, and so is the pressed picture
+// of every button it shows.
+TEST_F(ContentGenerators, FrontEndPicturesAreDeclared)
+{
+    const auto declared = Declarations();
+    const std::string script = ReadFile(TESSARINE_SOURCE_DIR "/content/front_end.zrt");
+    const std::regex literal("\"((menu|help|logo|gui|options|bonus)_[a-z0-9_]*)\"");
+    int names = 0;
+    for (std::sregex_iterator it(script.begin(), script.end(), literal), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        ++names;
+        if (name == "bonus_")
+            continue; // joined with each bonus's name, checked above
+        EXPECT_TRUE(declared.count(name)) << "the front end names the undeclared " << name;
+        const bool button = name.rfind("menu_", 0) == 0 && name != "menu_back_tex" &&
+                            name != "menu_title_tex" && name.find("_press") == std::string::npos;
+        if (button) {
+            EXPECT_TRUE(declared.count(name + "_press")) << "no pressed picture for " << name;
+        }
+    }
+    EXPECT_GT(names, 20);
+}
+
 TEST_F(ContentGenerators, EverySoundSlotGetsADecodableSound)
 {
     // The script's LoadSound lines against the generated files.

@@ -52,7 +52,7 @@ bool WritePath(const std::string& file, const std::vector<Point>& points)
     return std::fclose(f) == 0 && ok;
 }
 
-// Two comets (40 x 20) loop along x = 405 + 250 sin t, y = 300 + 70 sin 2t;
+// Two comets (40 x 20) loop along x = 405 + 250 sin t, y = 500 + 50 sin 2t;
 // the first point is the crossing in the middle, where the level makes them.
 std::vector<Point> Orbit8()
 {
@@ -61,7 +61,7 @@ std::vector<Point> Orbit8()
     for (int k = 1; k <= kCount; ++k) {
         const double t = 2.0 * kPi * k / kCount;
         points.push_back({static_cast<float>(405.0 + 250.0 * std::sin(t)),
-                          static_cast<float>(300.0 + 70.0 * std::sin(2.0 * t)), 0.0f, 300.0f, 0.0f,
+                          static_cast<float>(500.0 + 50.0 * std::sin(2.0 * t)), 0.0f, 300.0f, 0.0f,
                           40.0f, 20.0f, 0.0f, 0.0f});
     }
     return points;
@@ -72,10 +72,10 @@ std::vector<Point> Orbit8()
 std::vector<Point> Sentinel()
 {
     const std::array<std::array<float, 3>, 4> corners = {{
-        {645.0f, 110.0f, 2200.0f},
-        {645.0f, 390.0f, 1300.0f},
-        {165.0f, 390.0f, 2200.0f},
-        {165.0f, 110.0f, 1300.0f},
+        {630.0f, 85.0f, 2200.0f},
+        {630.0f, 415.0f, 1500.0f},
+        {180.0f, 415.0f, 2200.0f},
+        {180.0f, 85.0f, 1500.0f},
     }};
     std::vector<Point> points;
     for (const auto& c : corners)

@@ -309,8 +309,7 @@ TEST_F(BundledEpisode, TheEpisodeUsesEveryKindOfBrickBonusPathAndLight)
          seen.lightTypesOnPath.count(CLightManager::kOff) > 0 || has("SetLight(0,")},
         {"directional light on a key path", true,
          seen.lightTypesOnPath.count(CLightManager::kDirectional) > 0},
-        {"point light on a key path", true,
-         seen.lightTypesOnPath.count(CLightManager::kPoint) > 0},
+        {"point light on a key path", true, seen.lightTypesOnPath.count(CLightManager::kPoint) > 0},
     };
     for (int bit = 0; bit < 15; ++bit) {
         const std::uint32_t flag = 1u << bit;

@@ -70,6 +70,7 @@ struct Seen {
     bool absolutePath = false, relativePath = false;
     std::set<int> lightTypes;
     bool lightPath = false;
+    std::set<int> lightTypesOnPath; // types seen while the light's key path ran
 };
 
 class BundledEpisode : public ::testing::Test
@@ -157,6 +158,8 @@ class BundledEpisode : public ::testing::Test
             seen.bonusKinds.insert(bonus->kind);
         seen.lightTypes.insert(CLightManager::Instance().GetType());
         seen.lightPath |= CLightManager::Instance().PathRunning();
+        if (CLightManager::Instance().PathRunning())
+            seen.lightTypesOnPath.insert(CLightManager::Instance().GetType());
     }
 
     // Starts level `index` of episode 0, waits for its "run" to build it, and
@@ -301,6 +304,13 @@ TEST_F(BundledEpisode, TheEpisodeUsesEveryKindOfBrickBonusPathAndLight)
         {"directional light", true, seen.lightTypes.count(CLightManager::kDirectional) > 0},
         {"point light", true, seen.lightTypes.count(CLightManager::kPoint) > 0},
         {"light key path", true, seen.lightPath || has("SetLightPath(")},
+        // A level puts its light out while the path runs on (later than
+        // these short plays reach): the script says so.
+        {"light off on a key path", true,
+         seen.lightTypesOnPath.count(CLightManager::kOff) > 0 || has("SetLight(0,")},
+        {"directional light on a key path", true,
+         seen.lightTypesOnPath.count(CLightManager::kDirectional) > 0},
+        {"point light on a key path", true, seen.lightTypesOnPath.count(CLightManager::kPoint) > 0},
     };
     for (int bit = 0; bit < 15; ++bit) {
         const std::uint32_t flag = 1u << bit;

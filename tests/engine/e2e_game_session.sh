@@ -84,10 +84,11 @@ differing() {
     compare -metric AE -fuzz 10% "$work/diff_a.png" "$work/diff_b.png" null: 2>&1 || true
 }
 
-# How many strongly red pixels the region $2 of the screenshot $1 holds.
+# How many pixels of the region $2 of the screenshot $1 are near the
+# game-over picture's red.
 red_pixels() {
-    convert "$work/$1.png" -crop "$2" +repage \
-        -fx "(r > 0.7 && g < 0.45 && b < 0.45) ? 1 : 0" -format "%[fx:int(w*h*mean)]" info:
+    convert "$work/$1.png" -crop "$2" +repage -fuzz 20% -fill white -opaque "rgb(217,51,51)" \
+        -fill black +opaque white -format "%[fx:int(w*h*mean)]" info:
 }
 
 # Whether the HUD clock moves: two screenshots a little over a second apart
@@ -278,7 +279,9 @@ step_level_runs() {
 }
 
 # The mouse moves the board: the bottom of the playfield changes far more
-# than it does by itself (the ball waiting on the board glints).
+# than it does by itself (the ball waiting on the board glints). Then the
+# board goes back against the left wall, where the levels start it: the
+# ball, which leaves the board at an angle to the right, meets the bricks.
 step_move_board() {
     shot board_a
     sleep 0.5
@@ -294,9 +297,21 @@ step_move_board() {
     moved=$(differing board_a board_c "$field_bottom")
     [ "$moved" -gt $((noise + 2000)) ] ||
         fail "$run: the board did not move with the mouse ($moved pixels changed, $noise by itself)"
+    # Steps the pointer can make from the middle of the screen.
+    for _ in $(seq 1 10); do
+        xdotool mousemove_relative -- -100 0
+        sleep 0.05
+    done
+    sleep 0.3
 }
 
+# Fire a few times: a press that comes before the ball sits on the board
+# launches nothing, and once it flies, fire does nothing more.
 step_launch() {
+    fire
+    sleep 0.3
+    fire
+    sleep 0.3
     fire
 }
 
@@ -370,16 +385,14 @@ step_lose_all() {
     [ "$score" -gt 0 ] || fail "$run: the game ended with the score $score"
 }
 
-# With the last life: one launch, then the ball is left to fall by until the
-# game-over picture shows in the middle of the playfield.
+# With the last life, once launched: the ball is left to fall by until the
+# game-over picture shows in the middle of the playfield (a click would
+# dismiss it).
 step_lose_to_picture() {
-    shot launched
-    local before
-    before=$(red_pixels launched "$field_middle")
     for _ in $(seq 1 120); do
         sleep 0.5
         shot picture
-        [ "$(red_pixels picture "$field_middle")" -gt $((before + 2000)) ] && return 0
+        [ "$(red_pixels picture "$field_middle")" -gt 2000 ] && return 0
     done
     fail "$run: no game-over picture within 60 s"
 }

@@ -645,22 +645,31 @@ Picture Bulbs()
     return p;
 }
 
-// The playfield's back: it covers the playfield (10..800 x 10..760) when it is
+// The colours of a playfield background: the sky from top to bottom, the
+// nebula and the warm glow above.
+struct Sky {
+    Rgba top, bottom, nebula, glow;
+};
+const Sky kVioletSky = {
+    {0.05, 0.04, 0.14, 1}, {0.13, 0.05, 0.20, 1}, {0.9, 0.3, 1.1, 1}, {0.9, 0.55, 0.3, 1}};
+
+// A playfield back: it covers the playfield (10..800 x 10..760) when it is
 // drawn once from the screen's top left corner, and tiles seamlessly enough.
-Picture Background()
+Picture Background(const Sky& sky = kVioletSky, int seed = 0)
 {
     Picture p(800, 760);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             double t = y / double(p.height - 1);
-            Rgba c = Mix(Col(0.05, 0.04, 0.14), Col(0.13, 0.05, 0.20), t);
-            double n1 = std::sin(x * 0.011 + std::sin(y * 0.007) * 2.0) *
-                        std::cos(y * 0.013 + std::sin(x * 0.005) * 1.5);
+            Rgba c = Mix(sky.top, sky.bottom, t);
+            double n1 = std::sin(x * 0.011 + std::sin(y * 0.007 + seed) * 2.0) *
+                        std::cos(y * 0.013 + std::sin(x * 0.005 + seed * 0.5) * 1.5);
             double neb = Clamp01(n1 * 0.5 + 0.3) * 0.12;
-            c = Rgba{c.r + neb * 0.9, c.g + neb * 0.3, c.b + neb * 1.1, 1};
+            c = Rgba{c.r + neb * sky.nebula.r, c.g + neb * sky.nebula.g, c.b + neb * sky.nebula.b,
+                     1};
             double d = std::hypot(x - 405.0, (y - 120.0) * 1.3) / 500.0;
             double glow = std::exp(-d * d * 3.0) * 0.18;
-            c = Rgba{c.r + glow * 0.9, c.g + glow * 0.55, c.b + glow * 0.3, 1};
+            c = Rgba{c.r + glow * sky.glow.r, c.g + glow * sky.glow.g, c.b + glow * sky.glow.b, 1};
             // Faint stars.
             if (Hash(x, y, 99) > 0.9985) {
                 double s = 0.4 + 0.6 * Hash(y, x, 98);
@@ -1005,8 +1014,21 @@ void DrawAll(Writer& w)
     w.Put("shadow_board", Shadow(200, 20, 9));
     w.Put("shadow_cannon", Shadow(40, 24, 4));
 
-    // The playfield background, drawn once at its top left.
+    // The playfield backgrounds, drawn once at their top left: the violet
+    // sky, an ember sky and a deep sea-green one for the levels to choose.
     w.Put("background_tex", Background(), 1, 0, true);
+    w.Put(
+        "background_ember_tex",
+        Background(
+            {{0.10, 0.04, 0.05, 1}, {0.20, 0.07, 0.08, 1}, {1.1, 0.45, 0.2, 1}, {1.0, 0.5, 0.2, 1}},
+            3),
+        1, 0, true);
+    w.Put(
+        "background_deep_tex",
+        Background(
+            {{0.02, 0.06, 0.10, 1}, {0.04, 0.12, 0.16, 1}, {0.2, 0.8, 0.9, 1}, {0.4, 0.7, 0.9, 1}},
+            7),
+        1, 0, true);
 
     // Bonuses, their caught names and the HUD logos.
     for (const BonusKind& kind : kBonuses) {

@@ -50,8 +50,9 @@ start_to_menu() {
     wait_log "ZRT FULLY Activated" 30
     window=$(xdotool search --name "Tessarine Omnivar" | head -1)
     [ -n "$window" ] || fail "no window named Tessarine Omnivar"
+    # Away from every button of the menu that follows.
     for _ in $(seq 1 20); do
-        click 512 384
+        click 900 100
         grep -qF "Menu: main menu" "$log" && break
         sleep 0.5
     done
@@ -94,12 +95,15 @@ sleep 0.3
 click 512 630
 menu_again 2
 
-# Options: the sound volume one step down, sensitivity up; OK closes.
+# Options: the sound volume one step down, sensitivity up, the bonus hints
+# off (no help or hint window opens by itself in the game below); OK closes.
 click 512 505
 wait_log "Menu: options page" 10
 click 540 310
 sleep 0.3
 click 680 430
+sleep 0.3
+click 540 550
 sleep 0.3
 click 512 630
 menu_again 3
@@ -142,9 +146,35 @@ loaded=$(sed -n 's/.*Loaded: \([0-9]*\) bytes.*/\1/p' "$log" | head -1)
 [ $((loaded * 100)) -ge $((total * 95)) ] && [ $((loaded * 100)) -le $((total * 105)) ] ||
     fail "loading read $loaded bytes, the loading screen expected $total"
 
+# A game: the in-game menu, its help button, a bonus's hint from the help's
+# bonuses page, each closed with enter, then the menu's exit button. Had a
+# window not opened, an enter would have closed the menu instead (the next
+# one launches the ball) and the exit click would miss: the main menu would
+# not come back.
+click 512 310
+wait_log "Menu: new game page" 10
+click 512 560
+wait_log "Menu: new game, episode 0" 10
+wait_log "+ Loaded map" 30
+sleep 2
+xdotool key Escape
+sleep 0.5
+click 405 431
+sleep 0.5
+click 272 194
+sleep 0.5
+import -window root "$work/hint.png"
+xdotool key Return
+sleep 0.3
+xdotool key Return
+sleep 0.3
+click 405 523
+menu_again 6
+
 no_content_errors
 e2e_close "$window"
 [ "$(save_byte 9)" -eq 90 ] || fail "the sound volume in the save file is $(save_byte 9), not 90"
+[ "$(save_byte 5)" -eq 0 ] || fail "the bonus hints are still on in the save file"
 
 # A second start keeps the settings of the first (the save file is read back
 # and written again at exit).
@@ -152,4 +182,5 @@ start_to_menu
 no_content_errors
 e2e_close "$window"
 [ "$(save_byte 9)" -eq 90 ] || fail "the sound volume did not survive a restart: $(save_byte 9)"
+[ "$(save_byte 5)" -eq 0 ] || fail "the bonus hints setting did not survive a restart"
 echo "$e2e_name: OK"

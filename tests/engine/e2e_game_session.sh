@@ -227,10 +227,11 @@ step_logos() {
     wait_since ": Loaded music" 90
 }
 
-# A click skips the logos; they may still be loading, so it is repeated.
+# A click skips the logos; they may still be loading, so it is repeated,
+# away from the main menu's buttons (a click too many must press nothing).
 step_skip_logos() {
     for _ in $(seq 1 60); do
-        click 512 384
+        click 100 700
         since_within "Menu: main menu" 1 && return 0
     done
     fail "$run: the logos did not give way to the main menu"

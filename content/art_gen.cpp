@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -419,6 +420,114 @@ Picture Brick(Rgba base, int stage, int seed, bool riveted)
     return p;
 }
 
+// Cracks and chips of a damage stage, drawn over a face whose pixels lie
+// inside `inside`.
+template <class Inside> void Crack(Picture& p, Rgba base, int stage, int seed, Inside inside)
+{
+    for (int c = 0; c < stage * 2; ++c) {
+        double x = p.width * (0.2 + Hash(c, stage, seed) * 0.6);
+        double y = p.height * (0.25 + Hash(stage, c, seed + 1) * 0.5);
+        double angle = Hash(c, c, seed + 2) * 2 * kPi;
+        for (int step = 0; step < 8 + stage * 4; ++step) {
+            int ix = static_cast<int>(x), iy = static_cast<int>(y);
+            if (!inside(ix + 0.5, iy + 0.5, 2.5))
+                break;
+            p.Blend(ix, iy, Scale(base, 0.25), 0.9);
+            p.Blend(ix + 1, iy + 1, Col(1, 1, 1, 0.5), 0.5);
+            angle += (Hash(step, c, seed + 3) - 0.5) * 1.4;
+            x += std::cos(angle);
+            y += std::sin(angle);
+        }
+    }
+    if (stage >= 3) {
+        // Chips bitten out of the rim.
+        for (int chip = 0; chip < 3; ++chip) {
+            double cx = p.width * Hash(chip, 5, seed + 4), cy = p.height * Hash(5, chip, seed + 5);
+            for (int y = 0; y < p.height; ++y) {
+                for (int x = 0; x < p.width; ++x) {
+                    if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < 4 && !inside(x + 0.5, y + 0.5, 5))
+                        p.at(x, y) = Rgba{};
+                }
+            }
+        }
+    }
+}
+
+// A 40 x 40 round brick: a glassy disc with a darker rim.
+Picture RoundBrick(Rgba base, int stage, int seed, bool riveted)
+{
+    Picture p(40, 40);
+    const double r = 19.5;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            double d = std::hypot(x + 0.5 - 20, y + 0.5 - 20) - r;
+            double cover = Clamp01(0.5 - d);
+            if (cover <= 0)
+                continue;
+            double ty = (y + 0.5) / 40.0;
+            Rgba c = Scale(base, 1.25 - 0.65 * ty);
+            double rim = Smooth(-3.0, -0.5, d);
+            c = Mix(c, Scale(base, 0.45), rim * 0.8);
+            double gloss = std::exp(-std::pow(std::hypot(x + 0.5 - 14, y + 0.5 - 12) / 7.0, 2));
+            c = Mix(c, Col(1, 1, 1), gloss * 0.45 * (1 - rim));
+            c.a = 1;
+            p.Blend(x, y, c, cover);
+        }
+    }
+    if (riveted) {
+        for (int i = 0; i < 4; ++i)
+            Orb(p, 20 + 12 * std::cos(i * kPi / 2), 20 + 12 * std::sin(i * kPi / 2), 2.2,
+                Col(0.85, 0.85, 0.9), 0);
+    }
+    Crack(p, base, stage, seed,
+          [&](double x, double y, double m) { return std::hypot(x - 20, y - 20) < r - m; });
+    return p;
+}
+
+// Distance from (x, y) to the triangle of the triangle brick's picture
+// (negative inside): 52 x 45, one corner at the top centre, the base along
+// the bottom.
+double TriangleDist(double x, double y)
+{
+    const double ax = 26, ay = 0.5, bx = 0.5, by = 44.5, cx = 51.5, cy = 44.5;
+    auto edge = [](double px, double py, double x0, double y0, double x1, double y1) {
+        double nx = y1 - y0, ny = x0 - x1, len = std::hypot(nx, ny);
+        return ((px - x0) * nx + (py - y0) * ny) / len;
+    };
+    return std::max(
+        {edge(x, y, ax, ay, cx, cy), edge(x, y, cx, cy, bx, by), edge(x, y, bx, by, ax, ay)});
+}
+
+// A triangle brick, 52 x 45 (the body's corners lie at its top centre and
+// bottom corners; its centre, two thirds down, is declared with it).
+Picture TriangleBrick(Rgba base, int stage, int seed, bool riveted)
+{
+    Picture p(52, 45);
+    for (int y = 0; y < 45; ++y) {
+        for (int x = 0; x < 52; ++x) {
+            double d = TriangleDist(x + 0.5, y + 0.5);
+            double cover = Clamp01(0.5 - d);
+            if (cover <= 0)
+                continue;
+            double ty = (y + 0.5) / 45.0;
+            Rgba c = Scale(base, 1.3 - 0.6 * ty);
+            double rim = Smooth(-3.0, -0.5, d);
+            c = Mix(c, Scale(base, 0.45), rim * 0.8);
+            if (ty < 0.5)
+                c = Mix(c, Col(1, 1, 1), (0.5 - ty) * 0.5 * (1 - rim));
+            c.a = 1;
+            p.Blend(x, y, c, cover);
+        }
+    }
+    if (riveted) {
+        for (auto [cx, cy] : {std::pair{26.0, 14.0}, std::pair{14.0, 38.0}, std::pair{38.0, 38.0}})
+            Orb(p, cx, cy, 2.2, Col(0.85, 0.85, 0.9), 0);
+    }
+    Crack(p, base, stage, seed,
+          [](double x, double y, double m) { return TriangleDist(x, y) < -m; });
+    return p;
+}
+
 // The fire ball's frames: an orb with flickering flames around it.
 Picture FireBall(int frames, int size)
 {
@@ -536,20 +645,31 @@ Picture Bulbs()
     return p;
 }
 
-Picture Background()
+// The colours of a playfield background: the sky from top to bottom, the
+// nebula and the warm glow above.
+struct Sky {
+    Rgba top, bottom, nebula, glow;
+};
+const Sky kVioletSky = {
+    {0.05, 0.04, 0.14, 1}, {0.13, 0.05, 0.20, 1}, {0.9, 0.3, 1.1, 1}, {0.9, 0.55, 0.3, 1}};
+
+// A playfield back: it covers the playfield (10..800 x 10..760) when it is
+// drawn once from the screen's top left corner, and tiles seamlessly enough.
+Picture Background(const Sky& sky = kVioletSky, int seed = 0)
 {
-    Picture p(790, 750);
+    Picture p(800, 760);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             double t = y / double(p.height - 1);
-            Rgba c = Mix(Col(0.05, 0.04, 0.14), Col(0.13, 0.05, 0.20), t);
-            double n1 = std::sin(x * 0.011 + std::sin(y * 0.007) * 2.0) *
-                        std::cos(y * 0.013 + std::sin(x * 0.005) * 1.5);
+            Rgba c = Mix(sky.top, sky.bottom, t);
+            double n1 = std::sin(x * 0.011 + std::sin(y * 0.007 + seed) * 2.0) *
+                        std::cos(y * 0.013 + std::sin(x * 0.005 + seed * 0.5) * 1.5);
             double neb = Clamp01(n1 * 0.5 + 0.3) * 0.12;
-            c = Rgba{c.r + neb * 0.9, c.g + neb * 0.3, c.b + neb * 1.1, 1};
-            double d = std::hypot(x - 395.0, (y - 120.0) * 1.3) / 500.0;
+            c = Rgba{c.r + neb * sky.nebula.r, c.g + neb * sky.nebula.g, c.b + neb * sky.nebula.b,
+                     1};
+            double d = std::hypot(x - 405.0, (y - 120.0) * 1.3) / 500.0;
             double glow = std::exp(-d * d * 3.0) * 0.18;
-            c = Rgba{c.r + glow * 0.9, c.g + glow * 0.55, c.b + glow * 0.3, 1};
+            c = Rgba{c.r + glow * sky.glow.r, c.g + glow * sky.glow.g, c.b + glow * sky.glow.b, 1};
             // Faint stars.
             if (Hash(x, y, 99) > 0.9985) {
                 double s = 0.4 + 0.6 * Hash(y, x, 98);
@@ -577,7 +697,7 @@ Picture RightBorder()
         }
     }
     // Wells at the HUD's rows (panel x = screen x - 795).
-    const int wells[][4] = {{20, 196, 215, 236}, {80, 268, 215, 306}, {80, 326, 215, 366},
+    const int wells[][4] = {{12, 196, 226, 236}, {80, 268, 215, 306}, {80, 326, 215, 366},
                             {20, 440, 215, 516}, {80, 514, 215, 552}, {80, 594, 215, 632},
                             {80, 672, 215, 712}};
     for (const auto& w : wells) {
@@ -597,7 +717,7 @@ Picture RightBorder()
         int y;
     } labels[] = {{"SCORE", 283}, {"LIVES", 342}, {"LEVEL", 528}, {"MODE", 608}, {"TIME", 686}};
     for (auto l : labels)
-        DrawText(p, l.label, 2, 14, l.y, Col(0.95, 0.8, 0.5), Col(0.75, 0.55, 0.3), 1);
+        DrawText(p, l.label, 2, 9, l.y, Col(0.95, 0.8, 0.5), Col(0.75, 0.55, 0.3), 1);
     return p;
 }
 
@@ -649,7 +769,7 @@ Picture Checkbox(bool checker)
 {
     Picture p(24, 24);
     if (!checker) {
-        Slab(p, 1, 1, 23, 23, 5, Col(0.30, 0.20, 0.45));
+        Slab(p, 1, 1, 23, 23, 5, Col(0.85, 0.62, 0.28));
         for (int y = 5; y < 19; ++y)
             for (int x = 5; x < 19; ++x)
                 p.Blend(x, y, Col(0.06, 0.03, 0.10), 0.9);
@@ -819,16 +939,39 @@ struct Writer {
             declarations += "    center 0 0\n";
         declarations += "end_tex\n\n";
     }
+
+    // A picture placed by the middle of its left edge.
+    void PutLeftCentred(const std::string& name, const Picture& p)
+    {
+        Put(name, p);
+        declarations.insert(declarations.size() - std::string("end_tex\n\n").size(),
+                            "    center 0 " + std::to_string(p.height / 2) + "\n");
+    }
+
+    // A picture whose pivot is the point (cx, cy) instead of its centre.
+    void PutPivot(const std::string& name, const Picture& p, int cx, int cy)
+    {
+        const std::string file = name + ".png";
+        if (!WritePng(p, folder + "/" + file))
+            ok = false;
+        declarations += "def_tex\n    name " + name + "\n    file " + file + "\n    center " +
+                        std::to_string(cx) + " " + std::to_string(cy) + "\nend_tex\n\n";
+    }
 };
 
 void DrawAll(Writer& w)
 {
     // Bricks: every colour in four damage stages; steel is riveted.
+    // Round bricks (radius 20) and triangle bricks (size 30) alike.
     int seed = 11;
     for (const BrickColour& bc : kBrickColours) {
-        for (int stage = 0; stage < 4; ++stage)
-            w.Put(std::string("brick_") + bc.name + "_" + std::to_string(stage),
-                  Brick(bc.base, stage, seed, bc.name == std::string("steel")));
+        const bool steel = bc.name == std::string("steel");
+        for (int stage = 0; stage < 4; ++stage) {
+            const std::string suffix = std::string(bc.name) + "_" + std::to_string(stage);
+            w.Put("brick_" + suffix, Brick(bc.base, stage, seed, steel));
+            w.Put("round_" + suffix, RoundBrick(bc.base, stage, seed, steel));
+            w.PutPivot("triangle_" + suffix, TriangleBrick(bc.base, stage, seed, steel), 26, 30);
+        }
         ++seed;
     }
     w.Put("help_brick_texture", Brick(kBrickColours[5].base, 0, 3, false));
@@ -871,8 +1014,21 @@ void DrawAll(Writer& w)
     w.Put("shadow_board", Shadow(200, 20, 9));
     w.Put("shadow_cannon", Shadow(40, 24, 4));
 
-    // The playfield background, drawn once at its top left.
+    // The playfield backgrounds, drawn once at their top left: the violet
+    // sky, an ember sky and a deep sea-green one for the levels to choose.
     w.Put("background_tex", Background(), 1, 0, true);
+    w.Put(
+        "background_ember_tex",
+        Background(
+            {{0.10, 0.04, 0.05, 1}, {0.20, 0.07, 0.08, 1}, {1.1, 0.45, 0.2, 1}, {1.0, 0.5, 0.2, 1}},
+            3),
+        1, 0, true);
+    w.Put(
+        "background_deep_tex",
+        Background(
+            {{0.02, 0.06, 0.10, 1}, {0.04, 0.12, 0.16, 1}, {0.2, 0.8, 0.9, 1}, {0.4, 0.7, 0.9, 1}},
+            7),
+        1, 0, true);
 
     // Bonuses, their caught names and the HUD logos.
     for (const BonusKind& kind : kBonuses) {
@@ -970,12 +1126,36 @@ void DrawAll(Writer& w)
     w.Put("ingame_border_top", Frame(800, 20, true), 1, 0, true);
     w.Put("ingame_border_left", Frame(10, 748, false), 1, 0, true);
 
-    // The in-game menu.
+    // The in-game menu: its panel carries the three slider tracks and their
+    // minus and plus marks where the play state hit-tests them (a 600 x 440
+    // picture centred at (405, 334): screen x = 105 + px, y = 114 + py).
     {
-        Picture menu(360, 420);
-        Panel(menu, 2, 2, 358, 418, 18, Col(0.20, 0.12, 0.30));
-        DrawText(menu, "MENU", 5, 180 - TextWidth("MENU", 5) / 2, 20, Col(1, 0.9, 0.6),
+        Picture menu(600, 440);
+        Panel(menu, 2, 2, 598, 438, 18, Col(0.20, 0.12, 0.30));
+        DrawText(menu, "MENU", 5, 300 - TextWidth("MENU", 5) / 2, 22, Col(1, 0.9, 0.6),
                  Col(0.9, 0.55, 0.25), 2);
+        // The sliders' row (screen y 324); tracks from base + 50 to base + 170 with
+        // base = 123, and the marks at base + 35 / 179, 210 / 354, 387 / 530.
+        const double row = 324 - 114;
+        const struct {
+            double from, minus, plus;
+        } sliders[] = {{50, 35, 179}, {225, 210, 354}, {400, 387, 530}};
+        for (auto sl : sliders) {
+            const double x0 = 123 + sl.from - 105, x1 = x0 + 120;
+            Slab(menu, x0 - 4, row - 5, x1 + 4, row + 5, 4, Col(0.10, 0.06, 0.16));
+            for (int y = 0; y < menu.height; ++y) {
+                for (int x = 0; x < menu.width; ++x) {
+                    const double py = y + 0.5 - row;
+                    // The minus: a bar; the plus: a bar and a post.
+                    const double mx = x + 0.5 - (123 + sl.minus - 105);
+                    const double px = x + 0.5 - (123 + sl.plus - 105);
+                    double d = std::max(std::abs(mx) - 7, std::abs(py) - 2);
+                    d = std::min(d, std::max(std::abs(px) - 7, std::abs(py) - 2));
+                    d = std::min(d, std::max(std::abs(px) - 2, std::abs(py) - 7));
+                    menu.Blend(x, y, Col(1, 0.9, 0.65), Clamp01(0.5 - d));
+                }
+            }
+        }
         w.Put("ingame_menu", menu);
         const struct {
             const char* name;
@@ -995,8 +1175,9 @@ void DrawAll(Writer& w)
         w.Put("ingame_sens",
               TextPicture("MOUSE", 2, Col(1, 0.9, 0.7), Col(0.9, 0.6, 0.3), Col(0.3, 0.2, 0.4)));
         w.Put("ingame_slider", Slider());
-        w.Put("ingame_showhints", TextPicture("SHOW HINTS", 2, Col(1, 0.9, 0.7), Col(0.9, 0.6, 0.3),
-                                              Col(0.3, 0.2, 0.4)));
+        // Beside the hint window's checkbox: its left edge is the point it is drawn at.
+        w.PutLeftCentred("ingame_showhints", TextPicture("SHOW HINTS", 2, Col(1, 0.9, 0.7),
+                                                         Col(0.9, 0.6, 0.3), Col(0.3, 0.2, 0.4)));
         w.Put("options_checkbox", Checkbox(false));
         w.Put("options_checker", Checkbox(true));
     }
@@ -1033,13 +1214,22 @@ void DrawAll(Writer& w)
         Picture scene = Background();
         for (int y = 0; y < 768; ++y)
             for (int x = 0; x < 1024; ++x)
-                back.at(x, y) = scene.at(x * 789 / 1023, y * 749 / 767);
+                back.at(x, y) = scene.at(x * 799 / 1023, y * 759 / 767);
         Panel(back, 312, 250, 712, 700, 22, Col(0.18, 0.11, 0.28));
         w.Put("menu_back_tex", back, 1, 0, true);
         Picture title(700, 120);
         DrawText(title, "TESSARINE", 10, 350 - TextWidth("TESSARINE", 10) / 2, 20,
                  Col(1, 0.85, 0.45), Col(0.8, 0.35, 0.15), 3);
         w.Put("menu_title_tex", title);
+        // The bundled episode's picture (menu, high scores, and the HUD,
+        // which shows it 140 wide).
+        Picture episode(280, 96);
+        Panel(episode, 2, 2, 278, 94, 14, Col(0.20, 0.12, 0.30));
+        DrawText(episode, "OMNIVAR", 5, 140 - TextWidth("OMNIVAR", 5) / 2, 14, Col(1, 0.85, 0.45),
+                 Col(0.8, 0.35, 0.15), 2);
+        DrawText(episode, "EPISODE ONE", 2, 140 - TextWidth("EPISODE ONE", 2) / 2, 64,
+                 Col(0.8, 0.9, 1), Col(0.5, 0.6, 0.9), 1);
+        w.Put("episode_tessarine_tex", episode);
         const struct {
             const char* name;
             const char* label;
@@ -1049,6 +1239,18 @@ void DrawAll(Writer& w)
         for (auto it : items) {
             w.Put(it.name, Button(300, 48, it.label, 0));
             w.Put(std::string(it.name) + "_press", Button(300, 48, it.label, 1));
+        }
+        // The buttons of the front end's pages.
+        const struct {
+            const char* name;
+            const char* label;
+        } pageButtons[] = {{"menu_start", "START"},
+                           {"menu_back", "BACK"},
+                           {"menu_ok", "OK"},
+                           {"menu_send", "SEND SCORES"}};
+        for (auto it : pageButtons) {
+            w.Put(it.name, Button(240, 40, it.label, 0));
+            w.Put(std::string(it.name) + "_press", Button(240, 40, it.label, 1));
         }
         Picture studio(600, 200);
         DrawText(studio, "KESTROVA", 9, 300 - TextWidth("KESTROVA", 9) / 2, 30, Col(0.8, 0.9, 1),

@@ -21,7 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <cstdlib>
 
 namespace
 {
@@ -98,15 +98,30 @@ void Highlight(Visual& v, const CHitRect& rect, bool active)
     v.Draw();
 }
 
-int ReadColour(std::istringstream& in)
-{
-    int a = 0, r = 0, g = 0, b = 0;
-    in >> a >> r >> g >> b;
-    return static_cast<int>(((static_cast<std::uint32_t>(a) & 0xFF) << 24) |
-                            ((static_cast<std::uint32_t>(r) & 0xFF) << 16) |
-                            ((static_cast<std::uint32_t>(g) & 0xFF) << 8) |
-                            (static_cast<std::uint32_t>(b) & 0xFF));
-}
+// The block's words one by one: a quoted text comes without its quotes, so
+// a caption or a line may hold spaces; comments are skipped.
+struct BlockWords {
+    const std::string& text;
+    int position = 0;
+    bool Next(std::string& word)
+    {
+        word = GetNextArg(text, position);
+        return !word.empty();
+    }
+    int Int()
+    {
+        std::string word;
+        return Next(word) ? std::atoi(word.c_str()) : 0;
+    }
+    std::uint32_t Colour()
+    {
+        const std::uint32_t a = static_cast<std::uint32_t>(Int()) & 0xFF;
+        const std::uint32_t r = static_cast<std::uint32_t>(Int()) & 0xFF;
+        const std::uint32_t g = static_cast<std::uint32_t>(Int()) & 0xFF;
+        const std::uint32_t b = static_cast<std::uint32_t>(Int()) & 0xFF;
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    }
+};
 
 int Point(LPARAM lParam, bool high)
 {
@@ -133,22 +148,23 @@ void OnHelpDescription(const std::string& arguments)
     CHelpSettings& s = HelpSettings();
     s.info1.clear();
     s.info2.clear();
-    std::istringstream in(arguments);
+    BlockWords in{arguments};
     std::string word;
-    while (in >> word) {
+    while (in.Next(word)) {
         if (word == "font") {
-            in >> s.face;
+            in.Next(s.face);
         } else if (word == "weight") {
-            in >> s.weight;
+            s.weight = in.Int();
         } else if (word == "height") {
-            in >> s.height;
+            s.height = in.Int();
         } else if (word == "line_space") {
-            in >> s.lineSpace;
+            s.lineSpace = in.Int();
         } else if (word == "color") {
-            s.colour = static_cast<std::uint32_t>(ReadColour(in));
+            s.colour = in.Colour();
         } else if (word == "image_info_1" || word == "image_info_2") {
             std::string text;
-            in >> text;
+            if (!in.Next(text))
+                break;
             (word == "image_info_1" ? s.info1 : s.info2).push_back(text);
         }
     }
@@ -158,25 +174,25 @@ void OnBonusDescription(const std::string& arguments)
 {
     CBonusHintSettings& s = BonusHintSettings();
     int counts[26] = {};
-    std::istringstream in(arguments);
+    BlockWords in{arguments};
     std::string word;
-    while (in >> word) {
+    while (in.Next(word)) {
         if (word == "font") {
-            in >> s.face;
+            in.Next(s.face);
         } else if (word == "weight") {
-            in >> s.weight;
+            s.weight = in.Int();
         } else if (word == "line_space") {
-            in >> s.lineSpace;
+            s.lineSpace = in.Int();
         } else if (word == "color") {
-            s.colour = static_cast<std::uint32_t>(ReadColour(in));
+            s.colour = in.Colour();
         } else if (word == "caption_color") {
-            s.captionColour = static_cast<std::uint32_t>(ReadColour(in));
+            s.captionColour = in.Colour();
         } else {
             const int kind = BonusKindFromName(word);
             if (kind < 1 || kind > kBonusKinds)
                 continue;
             std::string text;
-            if (!(in >> text))
+            if (!in.Next(text))
                 break;
             if (counts[kind] < 6)
                 s.texts[kind][counts[kind]++] = text;

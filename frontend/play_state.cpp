@@ -257,8 +257,9 @@ void CGamePlayState::BuildMenu()
 {
     if (!g_positionsTaken) {
         g_positionsTaken = true;
+        // The block's first four positions: exit, save and exit, continue, help.
         for (int i = 0; i < 4; ++i)
-            g_menuPositions[i] = ButtonPositions()[i + 1];
+            g_menuPositions[i] = ButtonPositions()[i];
     }
     const float cx = CentreX();
     const float b = cx - 282.0f;

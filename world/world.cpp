@@ -38,6 +38,22 @@ const CCommand s_levelConfig(&CWorld::OnLevelConfig, "level_config", "end_config
 const CCommand s_defLevel(&CWorld::OnDefLevel, "def_level", "end_level");
 
 constexpr float kCentreX = 405.0f;
+
+// Tells the world that the level's "run" call has ended (or was dropped or
+// killed), naming which Start posted it.
+class CRunEndedCallback : public CCompletionCallback
+{
+  public:
+    explicit CRunEndedCallback(int call) : m_call(call) {}
+    bool OnDone() override
+    {
+        World().OnRunEnded(m_call);
+        return true;
+    }
+
+  private:
+    int m_call;
+};
 constexpr float kCentreY = 385.0f;
 constexpr float kLevelDegreesToRadians = 0.0174533f;
 
@@ -128,8 +144,10 @@ void CWorld::Start()
         nextRandomBonus = checkStart.load();
         levelRunning = true;
     }
+    const int call = ++m_runCall;
+    m_runEnded = false;
     CZrtEngine::Instance().SetProcessGroup(1);
-    CZrtEngine::Instance().PostCall("run", nullptr, {});
+    CZrtEngine::Instance().PostCall("run", new CRunEndedCallback(call), {});
     AudioManager::Instance().ResumeMusic();
 }
 
@@ -390,6 +408,12 @@ void CWorld::RemoveDead()
     }
 }
 
+void CWorld::OnRunEnded(int call)
+{
+    if (call == m_runCall.load())
+        m_runEnded = true;
+}
+
 bool CWorld::CheckLevelCleared()
 {
     const double now = GameNow();
@@ -397,6 +421,11 @@ bool CWorld::CheckLevelCleared()
         return false;
     if (levelCleared)
         return true;
+    // The level's bricks come from its "run" script, which a busy script
+    // thread may start only after the first second: until it has ended the
+    // level holds no bricks yet, not none left.
+    if (checkStart != 0.0 && !m_runEnded.load() && now < checkStart + kRunWaitMs)
+        return false;
     int left = 0;
     {
         CScopedLock scene(Engine().SceneLock());

@@ -141,6 +141,13 @@ class CWorld : public CGameObject
     // Game time before which no level counts as cleared, and after which
     // the random nextlevel bonus may drop.
     std::atomic<double> checkStart{0.0};
+    // How long after the check start a level whose "run" has not ended yet
+    // is still not counted cleared by its bricks (a run that never ends).
+    static constexpr double kRunWaitMs = 4000.0;
+    // Whether the "run" call posted by the last Start has ended (it makes
+    // the level's bricks). Called with the call's number when it ends.
+    bool RunEnded() const { return m_runEnded.load(); }
+    void OnRunEnded(int call);
     std::atomic<double> nextRandomBonus{0.0};
 
     // "level_config" ... "end_config" and "def_level" ... "end_level".
@@ -153,6 +160,8 @@ class CWorld : public CGameObject
     void DeleteAll();
 
     CCriticalSection m_worldLock;
+    std::atomic<int> m_runCall{0};
+    std::atomic<bool> m_runEnded{true};
     std::vector<CBall*> m_balls;
     CBoard* m_boards[kSides] = {};
     std::vector<CBrick*> m_bricks;

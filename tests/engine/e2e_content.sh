@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# e2e_content.sh <tessarine binary> <built data folder> <work folder>
+# e2e_content.sh <tessarine binary> <built data folder> <work folder> <load_size file>
 # Copies the built data folder, turns the log on and runs the session under
 # Xvfb with a window manager.
 set -euo pipefail
 binary=$(readlink -f "$1")
 built=$2
 work=$3
+load_size=$(readlink -f "$4")
 here=$(dirname "$(readlink -f "$0")")
 
 rm -rf "$work"
@@ -16,4 +17,4 @@ sed -i -e 's/^Work=.*/Work=true/' -e 's/^ImmedWrite=.*/ImmedWrite=true/' \
 
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 unset SDL_VIDEODRIVER
-exec "$here/../common/run-in-xvfb" --wm bash "$here/e2e_content_session.sh" "$binary" "$work"
+exec "$here/../common/run-in-xvfb" --wm bash "$here/e2e_content_session.sh" "$binary" "$work" "$load_size"

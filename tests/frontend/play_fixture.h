@@ -88,10 +88,12 @@ class PlayTest : public engine_draw_test::DrawTest
         InstallStandIns();
         CVisualManager::Instance().DestroyAll();
         std::vector<ButtonPos>& pos = ButtonPositions();
-        pos[1] = {300, 400};
-        pos[2] = {510, 400};
-        pos[3] = {300, 460};
-        pos[4] = {510, 460};
+        // The first four "pos" of the block: exit, save and exit, continue, help.
+        pos[0] = {300, 400};
+        pos[1] = {510, 400};
+        pos[2] = {300, 460};
+        pos[3] = {510, 460};
+        pos[4] = {0, 0};
         AudioManager::Instance();
         World().levelRunning = true;
         World().levelCleared = false;

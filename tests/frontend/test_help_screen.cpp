@@ -3,11 +3,14 @@
 #include "frontend/help_screen.h"
 #include "platform/virtual_keys.h"
 #include "tests/frontend/play_fixture.h"
+#include "world/bonus.h"
 #include "world/world_links.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace play_test;
@@ -177,6 +180,48 @@ TEST_F(HelpTest, DescriptionBlocks)
     OnBonusDescription("shrinkboard New");
     EXPECT_EQ(BonusHintSettings().texts[8][0], "New");
     EXPECT_EQ(BonusHintSettings().texts[8][1], "l1") << "strings not reached keep their text";
+
+    // Quoted texts keep their spaces; comments between the words are skipped.
+    OnBonusDescription(
+        "// the board\nshrinkboard \"Small board\" shrinkboard \"A line, with words\"");
+    EXPECT_EQ(BonusHintSettings().texts[8][0], "Small board");
+    EXPECT_EQ(BonusHintSettings().texts[8][1], "A line, with words");
+    OnHelpDescription(
+        "font \"DejaVu Sans\" image_info_1 \"Catch the ball\" /* no */ image_info_2 x");
+    EXPECT_EQ(HelpSettings().face, "DejaVu Sans");
+    EXPECT_EQ(HelpSettings().info1, std::vector<std::string>{"Catch the ball"});
+    EXPECT_EQ(HelpSettings().info2, std::vector<std::string>{"x"});
+}
+
+// The block between "start" and "end" in the game's own declaration file.
+std::string GameBlock(const std::string& start, const std::string& end)
+{
+    std::ifstream in(TESSARINE_SOURCE_DIR "/content/interface");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const size_t from = all.find("\n" + start + "\n");
+    const size_t to = all.find("\n" + end + "\n");
+    if (from == std::string::npos || to == std::string::npos || to < from)
+        return {};
+    return all.substr(from + start.size() + 2, to - from - start.size() - 2);
+}
+
+// The game's own texts: every bonus kind has a caption and one to five lines,
+// and the help page both blocks of lines.
+TEST_F(HelpTest, TheGameDescribesEveryBonus)
+{
+    OnBonusDescription(GameBlock("bonus_description", "bonus_description_end"));
+    for (int kind = 1; kind <= kBonusKinds; ++kind) {
+        const auto& texts = BonusHintSettings().texts[kind];
+        EXPECT_FALSE(texts[0].empty()) << "no caption for kind " << kind;
+        EXPECT_FALSE(texts[1].empty()) << "no line for kind " << kind;
+    }
+    EXPECT_EQ(BonusHintSettings().lineSpace, 24);
+    OnHelpDescription(GameBlock("help_description", "end_help_description"));
+    EXPECT_EQ(HelpSettings().info1.size(), 4u);
+    EXPECT_EQ(HelpSettings().info2.size(), 4u);
+    EXPECT_EQ(HelpSettings().face, "DejaVu Sans");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/image_decode.h"
 #include "platform/process_spawn.h"
 #include "platform/sound_module.h"
+#include "world/brick_path.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ class ContentGenerators : public ::testing::Test
     {
         char pattern[] = "/tmp/tessarine-content-XXXXXX";
         folder = mkdtemp(pattern);
-        for (const char* program : {ART_GEN_PATH, SOUND_GEN_PATH, MUSIC_GEN_PATH}) {
+        for (const char* program : {ART_GEN_PATH, SOUND_GEN_PATH, MUSIC_GEN_PATH, PATH_GEN_PATH}) {
             platform::ProgramStart start;
             start.program = program;
             start.arguments = {folder};
@@ -194,6 +195,30 @@ TEST_F(ContentGenerators, PicturesDecodeAndCoverTheFixedNames)
     EXPECT_GE(info.width, 800);
 }
 
+// A picture name the front end gets wrong draws nothing and logs nothing:
+// every name its script spells out is declared, and so is the pressed picture
+// of every button it shows.
+TEST_F(ContentGenerators, FrontEndPicturesAreDeclared)
+{
+    const auto declared = Declarations();
+    const std::string script = ReadFile(TESSARINE_SOURCE_DIR "/content/front_end.zrt");
+    const std::regex literal("\"((menu|help|logo|gui|options|bonus)_[a-z0-9_]*)\"");
+    int names = 0;
+    for (std::sregex_iterator it(script.begin(), script.end(), literal), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        ++names;
+        if (name == "bonus_")
+            continue; // joined with each bonus's name, checked above
+        EXPECT_TRUE(declared.count(name)) << "the front end names the undeclared " << name;
+        const bool button = name.rfind("menu_", 0) == 0 && name != "menu_back_tex" &&
+                            name != "menu_title_tex" && name.find("_press") == std::string::npos;
+        if (button) {
+            EXPECT_TRUE(declared.count(name + "_press")) << "no pressed picture for " << name;
+        }
+    }
+    EXPECT_GT(names, 20);
+}
+
 TEST_F(ContentGenerators, EverySoundSlotGetsADecodableSound)
 {
     // The script's LoadSound lines against the generated files.
@@ -249,6 +274,37 @@ TEST_F(ContentGenerators, MusicLoadsAndPlaysInTheModulePlayer)
             const double rms = std::sqrt(sum / block.size());
             EXPECT_GT(rms, 0.01) << file << " silent in second " << second;
             EXPECT_LT(rms, 0.9) << file << " clipping in second " << second;
+        }
+    }
+}
+
+// The brick paths read back as the game reads them, every point carries the
+// sides of its 50 x 25 or 40 x 20 brick (a point of no size shrinks the brick
+// away) and takes time, and the absolute paths stay inside the playfield.
+TEST_F(ContentGenerators, BrickPathsReadBackInsideThePlayfield)
+{
+    struct Case {
+        const char* file;
+        size_t count;
+        float minX, maxX; // the lantern's x is relative to its pivot
+    };
+    for (const Case& c : {Case{"orbit8.pth", 24, 10, 800}, Case{"sentinel.pth", 4, 10, 800},
+                          Case{"lantern.pth", 16, -200, 200}}) {
+        const std::string bytes = ReadFile(folder + "/" + c.file);
+        std::vector<PathPoint> points;
+        ASSERT_TRUE(ParseBrickPath(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                   bytes.size(), false, points))
+            << c.file;
+        EXPECT_EQ(bytes.size(), 4 + 36 * c.count) << c.file;
+        ASSERT_EQ(points.size(), c.count) << c.file;
+        for (const PathPoint& p : points) {
+            EXPECT_GT(p.moveTime, 0.0f) << c.file;
+            EXPECT_GE(p.side1, 40.0f) << c.file;
+            EXPECT_GE(p.side2, 20.0f) << c.file;
+            EXPECT_GE(p.x, c.minX) << c.file;
+            EXPECT_LE(p.x, c.maxX) << c.file;
+            EXPECT_GT(p.y, 30.0f) << c.file;
+            EXPECT_LT(p.y, 700.0f) << c.file;
         }
     }
 }

@@ -199,6 +199,8 @@ TEST_F(WorldTest, LevelClearedNotBeforeASecondAndRandomNextLevel)
     // One brick that must go, one that need not.
     w.AddBrick(MakeBrick(200, 200));
     w.AddBrick(MakeBrick(300, 200, CBrick::kNotNeeded));
+    // The level's run (there is none here) ends at the next script pass.
+    CZrtEngine::Instance().Run(false, 0);
     w.checkStart = 1.0;
     w.nextRandomBonus = 1.0;
     crt::Srand(7);
@@ -229,6 +231,31 @@ TEST_F(WorldTest, LevelClearedNotBeforeASecondAndRandomNextLevel)
     EXPECT_EQ(Player().levelsCleared, before + 1);
     EXPECT_TRUE(w.CheckLevelCleared());
     EXPECT_EQ(Player().levelsCleared, before + 1);
+}
+
+TEST_F(WorldTest, LevelNotClearedByItsBricksBeforeItsRunHasEnded)
+{
+    CWorld& w = World();
+    // A second after the start, with no brick yet: the run that makes the
+    // bricks has not had its script pass.
+    w.Start();
+    const double start = w.checkStart - 1000.0;
+    w.checkStart = start;
+    EXPECT_FALSE(w.RunEnded());
+    EXPECT_FALSE(w.CheckLevelCleared());
+    CZrtEngine::Instance().Run(false, 0);
+    EXPECT_TRUE(w.RunEnded());
+    EXPECT_TRUE(w.CheckLevelCleared());
+
+    // A run that does not end holds the level back only for a while; a run
+    // of an earlier start that ends late does not count for this one.
+    world_test::EmptyWorld();
+    w.Start();
+    w.OnRunEnded(0);
+    w.checkStart = start;
+    EXPECT_FALSE(w.CheckLevelCleared());
+    w.checkStart = start - CWorld::kRunWaitMs;
+    EXPECT_TRUE(w.CheckLevelCleared());
 }
 
 TEST_F(WorldTest, RemoveDeadTakesDeadObjectsAndTakenBonuses)

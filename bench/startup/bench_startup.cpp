@@ -9,18 +9,24 @@
 // - the screen, read through MIT-SHM every few milliseconds and kept as a
 //   grid of sample points whenever it changed;
 // - the window, found by the process id it carries.
-// From the moment the window shows, the left button is clicked every 50 ms
-// at the screen's bottom left corner, as an impatient player clicks through
-// the logos; clicks before the front end runs go nowhere. Once the screen
+// From the moment the window shows, the space key is pressed every 50 ms, as
+// an impatient player presses through the logos (a typed character skips
+// them and the main menu passes it over; a click would land wherever the
+// game's own pointer is, perhaps on a button); keys before the front end runs
+// go nowhere. The presses stop when the front end logs "Menu: main menu".
+// Once the screen
 // has stood still for 1.5 s after loading (or 8 s have passed), its last
 // picture is the settled main menu; the menu's first frame is the first
 // picture after the "Loaded:" log line that matches it at most sample
 // points. The peak resident memory is the process's VmHWM read then.
 //
 // Usage (inside an X session with a window manager, see run.sh):
-//   bench_startup [-v] <tessarine binary> <data folder> [runs]   (default 7)
+//   bench_startup [-v] [-c cpus] <tessarine binary> <data folder> [runs]   (default 7)
 // -v prints each run's log lines with the time they appeared and the times
-// the screen changed.
+// the screen changed. -c LIST starts the program on those processors only
+// (through taskset): the program binds its own threads to the lowest one of
+// its mask, and on a shared machine other copies of it may already crowd the
+// machine's first processor.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -58,8 +64,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kGridX = 32, kGridY = 24;
 constexpr int kPollMs = 4;
-constexpr int kClickEveryMs = 50;
-constexpr int kClickX = 8, kClickY = 760;
+constexpr int kKeyEveryMs = 50;
 constexpr double kStillMs = 1500, kSettleLimitMs = 8000, kRunLimitMs = 60000;
 constexpr double kMenuMatch = 0.8; // share of sample points equal to the menu's
 constexpr int kChannelTolerance = 24;
@@ -67,6 +72,8 @@ constexpr double kMenuTargetMs = 1000, kMemoryTargetMb = 150;
 
 // -v: every log line with the time it appeared, and the picture changes.
 bool g_verbose = false;
+// -c: the processors the program is started on ("" for all).
+std::string g_cpus;
 
 double Ms(Clock::time_point since)
 {
@@ -177,19 +184,21 @@ class ScreenWatch
 
     // Whether a window managed by the window manager belongs to pid and is
     // shown.
-    bool WindowShown(pid_t pid)
+    // The window is the program's; 0 while none is shown.
+    Window ShownWindow(pid_t pid)
     {
         Atom type;
         int format;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        bool shown = false;
+        Window shown = 0;
         if (XGetWindowProperty(m_display, m_root, m_clientsAtom, 0, 1024, False, XA_WINDOW, &type,
                                &format, &count, &after, &data) == Success &&
             data) {
             const auto* windows = reinterpret_cast<const Window*>(data);
             for (unsigned long i = 0; i < count && !shown; ++i)
-                shown = PidOf(windows[i]) == pid && Viewable(windows[i]);
+                if (PidOf(windows[i]) == pid && Viewable(windows[i]))
+                    shown = windows[i];
             XFree(data);
         }
         return shown;
@@ -319,7 +328,10 @@ Run RunOnce(ScreenWatch& screen, const fs::path& binary, const fs::path& data, c
         run.failure = "cannot enter the data folder";
         return run;
     }
-    const pid_t pid = Spawn({binary.string()}, stderrPath.c_str());
+    // taskset replaces itself with the program: the process id stays.
+    const pid_t pid = g_cpus.empty()
+                          ? Spawn({binary.string()}, stderrPath.c_str())
+                          : Spawn({"taskset", "-c", g_cpus, binary.string()}, stderrPath.c_str());
     if (pid < 0) {
         run.failure = "cannot start the program";
         return run;
@@ -329,8 +341,10 @@ Run RunOnce(ScreenWatch& screen, const fs::path& binary, const fs::path& data, c
     std::vector<std::uint32_t> now;
     std::string logTail;
     std::ifstream log;
-    pid_t clicker = -1;
-    double lastClick = -1e9, lastChange = 0;
+    pid_t presser = -1;
+    Window window = 0;
+    bool menuLogged = false;
+    double lastKey = -1e9, lastChange = 0;
     for (;;) {
         const double t = Ms(start);
         if (Exited(pid)) {
@@ -365,18 +379,21 @@ Run RunOnce(ScreenWatch& screen, const fs::path& binary, const fs::path& data, c
                     run.engineMs = t;
                 if (run.loadedMs < 0 && line.find("Loaded: ") != std::string::npos)
                     run.loadedMs = t;
+                if (line.find("Menu: main menu") != std::string::npos)
+                    menuLogged = true;
             }
         }
 
-        if (run.windowMs < 0 && screen.WindowShown(pid))
+        if (!window && (window = screen.ShownWindow(pid)) != 0)
             run.windowMs = t;
-        if (run.windowMs >= 0 && t - lastClick >= kClickEveryMs) {
-            if (clicker > 0 && Exited(clicker))
-                clicker = -1;
-            if (clicker < 0) {
-                clicker = Spawn({"xdotool", "mousemove", std::to_string(kClickX),
-                                 std::to_string(kClickY), "click", "1"});
-                lastClick = t;
+        if (window && !menuLogged && t - lastKey >= kKeyEveryMs) {
+            if (presser > 0 && Exited(presser))
+                presser = -1;
+            if (presser < 0) {
+                // The key goes to the focused window: ask for the focus each time.
+                presser =
+                    Spawn({"xdotool", "windowactivate", std::to_string(window), "key", "space"});
+                lastKey = t;
             }
         }
 
@@ -391,8 +408,8 @@ Run RunOnce(ScreenWatch& screen, const fs::path& binary, const fs::path& data, c
         }
         usleep(kPollMs * 1000);
     }
-    if (clicker > 0)
-        waitpid(clicker, nullptr, 0);
+    if (presser > 0)
+        waitpid(presser, nullptr, 0);
     Stop(pid);
     if (chdir("/") != 0)
         run.failure = "cannot leave the data folder";
@@ -442,13 +459,23 @@ std::string Spread(const std::vector<double>& v, const char* unit, int digits = 
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "-v") == 0) {
-        g_verbose = true;
-        --argc;
-        ++argv;
+    for (;;) {
+        if (argc > 1 && std::strcmp(argv[1], "-v") == 0) {
+            g_verbose = true;
+            --argc;
+            ++argv;
+        } else if (argc > 2 && std::strcmp(argv[1], "-c") == 0) {
+            g_cpus = argv[2];
+            argc -= 2;
+            argv += 2;
+        } else {
+            break;
+        }
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_startup [-v] <tessarine binary> <data folder> [runs]\n");
+        std::fprintf(
+            stderr,
+            "usage: bench_startup [-v] [-c cpus] <tessarine binary> <data folder> [runs]\n");
         return 2;
     }
     const fs::path binary = fs::absolute(argv[1]);
@@ -470,10 +497,12 @@ int main(int argc, char** argv)
     }
     const fs::path work = fs::temp_directory_path() / ("bench_startup_" + std::to_string(getpid()));
 
-    std::printf("bench_startup: %d runs of %s in a copy of %s, fresh XDG_DATA_HOME each; "
-                "a click every %d ms from the window's showing skips the logos; load average "
-                "%s\n",
-                runs, binary.c_str(), data.c_str(), kClickEveryMs, LoadAverage().c_str());
+    std::printf(
+        "bench_startup: %d runs of %s in a copy of %s, fresh XDG_DATA_HOME each; "
+        "the space key every %d ms from the window's showing skips the logos; processors %s; "
+        "load average %s\n",
+        runs, binary.c_str(), data.c_str(), kKeyEveryMs, g_cpus.empty() ? "all" : g_cpus.c_str(),
+        LoadAverage().c_str());
     std::printf("%4s %9s %9s %9s %9s %9s %9s %9s\n", "run", "window", "init", "loaded", "black",
                 "picture", "menu ms", "peak MB");
     std::vector<double> menus, peaks;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -419,6 +420,114 @@ Picture Brick(Rgba base, int stage, int seed, bool riveted)
     return p;
 }
 
+// Cracks and chips of a damage stage, drawn over a face whose pixels lie
+// inside `inside`.
+template <class Inside> void Crack(Picture& p, Rgba base, int stage, int seed, Inside inside)
+{
+    for (int c = 0; c < stage * 2; ++c) {
+        double x = p.width * (0.2 + Hash(c, stage, seed) * 0.6);
+        double y = p.height * (0.25 + Hash(stage, c, seed + 1) * 0.5);
+        double angle = Hash(c, c, seed + 2) * 2 * kPi;
+        for (int step = 0; step < 8 + stage * 4; ++step) {
+            int ix = static_cast<int>(x), iy = static_cast<int>(y);
+            if (!inside(ix + 0.5, iy + 0.5, 2.5))
+                break;
+            p.Blend(ix, iy, Scale(base, 0.25), 0.9);
+            p.Blend(ix + 1, iy + 1, Col(1, 1, 1, 0.5), 0.5);
+            angle += (Hash(step, c, seed + 3) - 0.5) * 1.4;
+            x += std::cos(angle);
+            y += std::sin(angle);
+        }
+    }
+    if (stage >= 3) {
+        // Chips bitten out of the rim.
+        for (int chip = 0; chip < 3; ++chip) {
+            double cx = p.width * Hash(chip, 5, seed + 4), cy = p.height * Hash(5, chip, seed + 5);
+            for (int y = 0; y < p.height; ++y) {
+                for (int x = 0; x < p.width; ++x) {
+                    if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < 4 && !inside(x + 0.5, y + 0.5, 5))
+                        p.at(x, y) = Rgba{};
+                }
+            }
+        }
+    }
+}
+
+// A 40 x 40 round brick: a glassy disc with a darker rim.
+Picture RoundBrick(Rgba base, int stage, int seed, bool riveted)
+{
+    Picture p(40, 40);
+    const double r = 19.5;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            double d = std::hypot(x + 0.5 - 20, y + 0.5 - 20) - r;
+            double cover = Clamp01(0.5 - d);
+            if (cover <= 0)
+                continue;
+            double ty = (y + 0.5) / 40.0;
+            Rgba c = Scale(base, 1.25 - 0.65 * ty);
+            double rim = Smooth(-3.0, -0.5, d);
+            c = Mix(c, Scale(base, 0.45), rim * 0.8);
+            double gloss = std::exp(-std::pow(std::hypot(x + 0.5 - 14, y + 0.5 - 12) / 7.0, 2));
+            c = Mix(c, Col(1, 1, 1), gloss * 0.45 * (1 - rim));
+            c.a = 1;
+            p.Blend(x, y, c, cover);
+        }
+    }
+    if (riveted) {
+        for (int i = 0; i < 4; ++i)
+            Orb(p, 20 + 12 * std::cos(i * kPi / 2), 20 + 12 * std::sin(i * kPi / 2), 2.2,
+                Col(0.85, 0.85, 0.9), 0);
+    }
+    Crack(p, base, stage, seed,
+          [&](double x, double y, double m) { return std::hypot(x - 20, y - 20) < r - m; });
+    return p;
+}
+
+// Distance from (x, y) to the triangle of the triangle brick's picture
+// (negative inside): 52 x 45, one corner at the top centre, the base along
+// the bottom.
+double TriangleDist(double x, double y)
+{
+    const double ax = 26, ay = 0.5, bx = 0.5, by = 44.5, cx = 51.5, cy = 44.5;
+    auto edge = [](double px, double py, double x0, double y0, double x1, double y1) {
+        double nx = y1 - y0, ny = x0 - x1, len = std::hypot(nx, ny);
+        return ((px - x0) * nx + (py - y0) * ny) / len;
+    };
+    return std::max(
+        {edge(x, y, ax, ay, cx, cy), edge(x, y, cx, cy, bx, by), edge(x, y, bx, by, ax, ay)});
+}
+
+// A triangle brick, 52 x 45 (the body's corners lie at its top centre and
+// bottom corners; its centre, two thirds down, is declared with it).
+Picture TriangleBrick(Rgba base, int stage, int seed, bool riveted)
+{
+    Picture p(52, 45);
+    for (int y = 0; y < 45; ++y) {
+        for (int x = 0; x < 52; ++x) {
+            double d = TriangleDist(x + 0.5, y + 0.5);
+            double cover = Clamp01(0.5 - d);
+            if (cover <= 0)
+                continue;
+            double ty = (y + 0.5) / 45.0;
+            Rgba c = Scale(base, 1.3 - 0.6 * ty);
+            double rim = Smooth(-3.0, -0.5, d);
+            c = Mix(c, Scale(base, 0.45), rim * 0.8);
+            if (ty < 0.5)
+                c = Mix(c, Col(1, 1, 1), (0.5 - ty) * 0.5 * (1 - rim));
+            c.a = 1;
+            p.Blend(x, y, c, cover);
+        }
+    }
+    if (riveted) {
+        for (auto [cx, cy] : {std::pair{26.0, 14.0}, std::pair{14.0, 38.0}, std::pair{38.0, 38.0}})
+            Orb(p, cx, cy, 2.2, Col(0.85, 0.85, 0.9), 0);
+    }
+    Crack(p, base, stage, seed,
+          [](double x, double y, double m) { return TriangleDist(x, y) < -m; });
+    return p;
+}
+
 // The fire ball's frames: an orb with flickering flames around it.
 Picture FireBall(int frames, int size)
 {
@@ -819,16 +928,30 @@ struct Writer {
             declarations += "    center 0 0\n";
         declarations += "end_tex\n\n";
     }
+    // A picture whose pivot is the point (cx, cy) instead of its centre.
+    void PutPivot(const std::string& name, const Picture& p, int cx, int cy)
+    {
+        const std::string file = name + ".png";
+        if (!WritePng(p, folder + "/" + file))
+            ok = false;
+        declarations += "def_tex\n    name " + name + "\n    file " + file + "\n    center " +
+                        std::to_string(cx) + " " + std::to_string(cy) + "\nend_tex\n\n";
+    }
 };
 
 void DrawAll(Writer& w)
 {
     // Bricks: every colour in four damage stages; steel is riveted.
+    // Round bricks (radius 20) and triangle bricks (size 30) alike.
     int seed = 11;
     for (const BrickColour& bc : kBrickColours) {
-        for (int stage = 0; stage < 4; ++stage)
-            w.Put(std::string("brick_") + bc.name + "_" + std::to_string(stage),
-                  Brick(bc.base, stage, seed, bc.name == std::string("steel")));
+        const bool steel = bc.name == std::string("steel");
+        for (int stage = 0; stage < 4; ++stage) {
+            const std::string suffix = std::string(bc.name) + "_" + std::to_string(stage);
+            w.Put("brick_" + suffix, Brick(bc.base, stage, seed, steel));
+            w.Put("round_" + suffix, RoundBrick(bc.base, stage, seed, steel));
+            w.PutPivot("triangle_" + suffix, TriangleBrick(bc.base, stage, seed, steel), 26, 30);
+        }
         ++seed;
     }
     w.Put("help_brick_texture", Brick(kBrickColours[5].base, 0, 3, false));
@@ -1040,6 +1163,15 @@ void DrawAll(Writer& w)
         DrawText(title, "TESSARINE", 10, 350 - TextWidth("TESSARINE", 10) / 2, 20,
                  Col(1, 0.85, 0.45), Col(0.8, 0.35, 0.15), 3);
         w.Put("menu_title_tex", title);
+        // The bundled episode's picture (menu, high scores, and the HUD,
+        // which shows it 140 wide).
+        Picture episode(280, 96);
+        Panel(episode, 2, 2, 278, 94, 14, Col(0.20, 0.12, 0.30));
+        DrawText(episode, "OMNIVAR", 5, 140 - TextWidth("OMNIVAR", 5) / 2, 14, Col(1, 0.85, 0.45),
+                 Col(0.8, 0.35, 0.15), 2);
+        DrawText(episode, "EPISODE ONE", 2, 140 - TextWidth("EPISODE ONE", 2) / 2, 64,
+                 Col(0.8, 0.9, 1), Col(0.5, 0.6, 0.9), 1);
+        w.Put("episode_tessarine_tex", episode);
         const struct {
             const char* name;
             const char* label;

@@ -4,7 +4,8 @@
 // Each run copies the data folder (its game.ini with the log on and written
 // at once, the joystick off) into a fresh folder, starts the program there
 // with a fresh, empty XDG_DATA_HOME (so every run is a first start: the save
-// file is made anew), and watches:
+// file is made anew) and XDG_CONFIG_HOME (the program's key store stays out
+// of the home folder), and watches:
 // - log.txt, each new line stamped with the time it appeared;
 // - the screen, read through MIT-SHM every few milliseconds and kept as a
 //   grid of sample points whenever it changed;
@@ -320,6 +321,7 @@ Run RunOnce(ScreenWatch& screen, const fs::path& binary, const fs::path& data, c
         return run;
     }
     setenv("XDG_DATA_HOME", (work / "user-data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (work / "user-data").c_str(), 1);
     const fs::path logPath = work / "data" / "log.txt";
     const std::string stderrPath = (work / "stderr.txt").string();
 

@@ -406,6 +406,8 @@ Run RunOnce(ScreenWatch& screen, const fs::path& binary, const fs::path& data, c
         if (run.loadedMs >= 0 && !pictures.empty() && !Dark(pictures.back().samples) &&
             (t - lastChange >= kStillMs || t - run.loadedMs >= kSettleLimitMs)) {
             run.peakKb = StatusKb(pid, "VmHWM");
+            if (run.peakKb < 0)
+                run.failure = "the program ended while the menu settled (see " + stderrPath + ")";
             break;
         }
         usleep(kPollMs * 1000);
@@ -435,6 +437,15 @@ Run RunOnce(ScreenWatch& screen, const fs::path& binary, const fs::path& data, c
             run.menuMs = p.ms;
             break;
         }
+    }
+    if (run.menuMs < 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "no picture after loading matched the settled one (%zu pictures, the "
+                      "last at %.0f ms, loaded at %.0f ms)",
+                      pictures.size(), pictures.back().ms, run.loadedMs);
+        run.failure = text;
+        return run;
     }
     fs::remove_all(work, ec);
     return run;
@@ -510,10 +521,8 @@ int main(int argc, char** argv)
     std::vector<double> menus, peaks;
     for (int i = 0; i < runs; ++i) {
         const Run r = RunOnce(screen, binary, data, work);
-        if (!r.failure.empty() || r.menuMs < 0 || r.peakKb < 0) {
-            std::printf("%4d failed: %s\n", i + 1,
-                        r.failure.empty() ? "no picture matched the settled menu"
-                                          : r.failure.c_str());
+        if (!r.failure.empty()) {
+            std::printf("%4d failed: %s\n", i + 1, r.failure.c_str());
             continue;
         }
         const double mb = r.peakKb / 1024.0;

@@ -161,7 +161,7 @@ class BundledEpisode : public ::testing::Test
 
     // Starts level `index` of episode 0, waits for its "run" to build it, and
     // plays some seconds with the board following the ball.
-    void PlayLevel(int index, Seen& seen)
+    void PlayLevel(int index, Seen& seen, int batches = 200)
     {
         Player().NewGame();
         Player().episode = 0;
@@ -200,7 +200,7 @@ class BundledEpisode : public ::testing::Test
             }
         }
         // Some seconds of play: the board launches the ball and follows it.
-        for (int batch = 0; batch < 200; ++batch) {
+        for (int batch = 0; batch < batches; ++batch) {
             const float offsets[] = {-40.0f, 30.0f, -20.0f, 45.0f};
             world_test::PlayerMove(offsets[batch / 50 % 4], false);
             {
@@ -235,6 +235,90 @@ TEST_F(BundledEpisode, EveryLevelBuildsAndPlaysWithoutErrors)
     }
     for (const std::string& e : LoggedErrors())
         ADD_FAILURE() << "logged: " << e;
+}
+
+// The text of every level's map and scripts (the shared script left out: it
+// only explains how levels use it).
+std::string LevelTexts()
+{
+    std::string all;
+    auto read = [](const std::string& name) {
+        const std::unique_ptr<CMemoryFile> f = g_fileSystem.Open(name, -1);
+        return f ? std::string(reinterpret_cast<const char*>(f->Data()),
+                               static_cast<size_t>(f->Size()))
+                 : std::string();
+    };
+    for (int i = 0; i < CEpisodeList::Instance().GetLevelCount(0); ++i) {
+        const std::string map = CEpisodeList::Instance().GetLevelName(0, i);
+        const std::string text = read(map);
+        all += text;
+        const std::string folder = DirName(map);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string word;
+            if (!(words >> word) || word != "zrt_entry")
+                continue;
+            while (words >> word) {
+                if (word != "common.zrt")
+                    all += read(folder + word);
+            }
+        }
+    }
+    return all;
+}
+
+// Levels 1 to 6 and 7 to 12 are written apart; the rows of the second half
+// are checked once the episode lists its levels.
+TEST_F(BundledEpisode, TheEpisodeUsesEveryKindOfBrickBonusPathAndLight)
+{
+    const int levels = CEpisodeList::Instance().GetLevelCount(0);
+    Seen seen;
+    for (int i = 0; i < levels; ++i)
+        PlayLevel(i, seen, 40);
+    const std::string text = LevelTexts();
+    auto has = [&](const std::string& word) { return text.find(word) != std::string::npos; };
+
+    struct Row {
+        std::string what;
+        bool secondHalf;
+        bool used;
+    };
+    std::vector<Row> rows = {
+        {"circle bricks", false, seen.shapes.count(CBrick::kCircle) > 0},
+        {"rectangle bricks", false, seen.shapes.count(CBrick::kRectangle) > 0},
+        {"triangle bricks", false, seen.shapes.count(CBrick::kTriangle) > 0},
+        {"groups", false, seen.group},
+        {"hit handlers", false, seen.hitHandler},
+        {"destruction handlers", false, seen.destructionHandler},
+        {"collision handlers", false, seen.collisionHandler},
+        {"absolute paths", true, seen.absolutePath || has("SetBrickPath(")},
+        {"relative paths", true,
+         seen.relativePath || has("SetBrickRelPath(") || has("SetGroupRelPath(")},
+        {"path files", true, has("SetBrickPathFromFile(")},
+        {"light off", true, seen.lightTypes.count(CLightManager::kOff) > 0},
+        {"directional light", true, seen.lightTypes.count(CLightManager::kDirectional) > 0},
+        {"point light", true, seen.lightTypes.count(CLightManager::kPoint) > 0},
+        {"light key path", true, seen.lightPath || has("SetLightPath(")},
+    };
+    for (int bit = 0; bit < 15; ++bit) {
+        const std::uint32_t flag = 1u << bit;
+        if (flag == 2 || flag == 0x40)
+            continue; // no such flags
+        std::ostringstream what;
+        what << "brick flag 0x" << std::hex << flag;
+        rows.push_back({what.str(), false, (seen.flags & flag) != 0});
+    }
+    for (int kind = 1; kind <= 25; ++kind) {
+        const std::string name = BonusNameFromKind(kind);
+        rows.push_back({"bonus " + name, kind > 13,
+                        seen.bonusKinds.count(kind) > 0 || has("\"" + name + "\"")});
+    }
+    for (const Row& row : rows) {
+        if (row.secondHalf && levels <= 6)
+            continue;
+        EXPECT_TRUE(row.used) << "no level uses " << row.what;
+    }
 }
 
 } // namespace

@@ -15,14 +15,14 @@
 // them and the main menu passes it over; a click would land wherever the
 // game's own pointer is, perhaps on a button); keys before the front end runs
 // go nowhere. The presses stop when the front end logs "Menu: main menu".
-// Once the screen
-// has stood still for 1.5 s after loading (or 8 s have passed), its last
-// picture is the settled main menu; the menu's first frame is the first
-// picture after the "Loaded:" log line that matches it at most sample
-// points. The peak resident memory is the process's VmHWM read then.
+// Once the screen has stood still for 1.5 s after loading (or 8 s have
+// passed), its last picture is the settled main menu; the menu's first frame
+// is the first picture after the "Loaded:" log line that matches it at most
+// sample points. The peak resident memory is the process's VmHWM read then.
 //
 // Usage (inside an X session with a window manager, see run.sh):
-//   bench_startup [-v] [-c cpus] <tessarine binary> <data folder> [runs]   (default 7)
+//   bench_startup [-v] [-c cpus] <tessarine binary> <data folder> [runs]
+// (7 runs by default).
 // -v prints each run's log lines with the time they appeared and the times
 // the screen changed. -c LIST starts the program on those processors only
 // (through taskset): the program binds its own threads to the lowest one of
@@ -35,7 +35,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -43,8 +42,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 

@@ -400,7 +400,9 @@ Run RunOnce(ScreenWatch& screen, const fs::path& binary, const fs::path& data, c
             pictures.push_back({t, now});
             lastChange = t;
         }
-        if (run.loadedMs >= 0 && !pictures.empty() && !Dark(pictures.back().samples) &&
+        // Settled: a picture drawn after loading that has stood still.
+        if (run.loadedMs >= 0 && !pictures.empty() && pictures.back().ms > run.loadedMs &&
+            !Dark(pictures.back().samples) &&
             (t - lastChange >= kStillMs || t - run.loadedMs >= kSettleLimitMs)) {
             run.peakKb = StatusKb(pid, "VmHWM");
             if (run.peakKb < 0)

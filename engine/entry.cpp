@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/single_instance.h"
 #include "platform/thread.h"
+#include "platform/warm_up.h"
 
 #include <cstdio>
 
@@ -42,6 +43,10 @@ int TessarineMain(CGameState* (*frontEnd)())
     int processor = platform::LowestProcessorOfProcess();
     if (processor >= 0)
         platform::PinProcessToProcessor(processor);
+    // The font and music libraries get ready meanwhile: the front end's
+    // first font and first music would otherwise wait for them.
+    platform::Thread warmUp;
+    platform::StartLibraryWarmUp(warmUp);
 
     CSettings::Instance().Load(platform::GetWorkingDirectory() + "/game.ini");
 
@@ -67,5 +72,6 @@ int TessarineMain(CGameState* (*frontEnd)())
     CFontManager::DestroyInstance();
     g_instance = nullptr;
     instance.Release();
+    warmUp.Join();
     return code;
 }

@@ -408,6 +408,13 @@ bool RemoveFontMemory(int handle)
     return true;
 }
 
+void PrepareFontLookup()
+{
+    FontLibrary& library = FontLibrary::Instance();
+    std::lock_guard<std::mutex> guard(library.Lock());
+    FcInit();
+}
+
 bool ChooseFontFace(std::string_view face, int weight, FontChoice& choice, std::string* error)
 {
     const std::string family = FamilyUtf8(face);

@@ -63,4 +63,8 @@ struct FontChoice {
 // Takes the library lock.
 bool ChooseFontFace(std::string_view face, int weight, FontChoice& choice, std::string* error);
 
+// Reads fontconfig's configuration and caches and starts FreeType, which the
+// first ChooseFontFace would otherwise do. Takes the library lock.
+void PrepareFontLookup();
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/gfx_device.h"
 
 #include "platform/canvas.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -69,7 +70,11 @@ std::unique_ptr<GfxDevice> GfxDevice::Create(SDL_Window* window, const DevicePar
 
 bool GfxDevice::Init(std::string& error)
 {
-    context_ = SDL_GL_CreateContext(window_);
+    {
+        // The software rasteriser starts its drawing threads with the context.
+        ScopedUnpinnedThread driver;
+        context_ = SDL_GL_CreateContext(window_);
+    }
     if (context_ == nullptr) {
         error = std::string("cannot create an OpenGL context: ") + SDL_GetError();
         return false;

@@ -2,7 +2,9 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <cstring>
 #include <ostream>
+#include <vector>
 
 namespace platform
 {
@@ -40,6 +42,18 @@ std::unique_ptr<SoundModule> SoundModule::Load(std::span<const std::uint8_t> byt
         return nullptr;
     }
     return result;
+}
+
+bool SoundModule::PrepareDecoder()
+{
+    // A four-channel module ("M.K."): no samples, one order, one empty
+    // pattern of 64 rows.
+    constexpr std::size_t kHeader = 20 + 31 * 30 + 2 + 128 + 4;
+    std::vector<std::uint8_t> bytes(kHeader + 64 * 4 * 4, 0);
+    bytes[950] = 1;    // song length in orders
+    bytes[951] = 0x7F; // the usual restart byte
+    std::memcpy(bytes.data() + 1080, "M.K.", 4);
+    return Load(bytes, nullptr) != nullptr;
 }
 
 std::size_t SoundModule::Render(int rate, float* out, std::size_t frames)

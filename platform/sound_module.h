@@ -18,6 +18,10 @@ class SoundModule
     // libopenmpt's reason in *error for data it does not accept.
     static std::unique_ptr<SoundModule> Load(std::span<const std::uint8_t> bytes,
                                              std::string* error);
+    // Parses a silent module made here, so that the tables libopenmpt
+    // computes for its first module of the process are ready before the
+    // first real one loads. False when the library refuses it.
+    static bool PrepareDecoder();
     ~SoundModule();
     SoundModule(const SoundModule&) = delete;
     SoundModule& operator=(const SoundModule&) = delete;

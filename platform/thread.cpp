@@ -1,12 +1,23 @@
 #include "platform/thread.h"
 
 #include <SDL.h>
+#include <atomic>
 #include <pthread.h>
 #include <sched.h>
 #include <system_error>
 
 namespace platform
 {
+
+namespace
+{
+
+// The processors the process might use before PinProcessToProcessor bound it
+// to one; set once it has.
+std::atomic<bool> g_pinned{false};
+cpu_set_t g_maskBeforePin;
+
+} // namespace
 
 void ReleaseThreadLocalData()
 {
@@ -78,10 +89,38 @@ bool PinProcessToProcessor(int processor)
 {
     if (processor < 0 || processor >= CPU_SETSIZE)
         return false;
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    if (sched_getaffinity(0, sizeof before, &before) != 0)
+        return false;
     cpu_set_t mask;
     CPU_ZERO(&mask);
     CPU_SET(processor, &mask);
-    return sched_setaffinity(0, sizeof mask, &mask) == 0;
+    if (sched_setaffinity(0, sizeof mask, &mask) != 0)
+        return false;
+    // Only the first binding keeps the wider mask: a second would record
+    // the one processor already bound.
+    if (!g_pinned.load()) {
+        g_maskBeforePin = before;
+        g_pinned = true;
+    }
+    return true;
+}
+
+ScopedUnpinnedThread::ScopedUnpinnedThread()
+{
+    if (!g_pinned.load())
+        return;
+    CPU_ZERO(&m_saved);
+    if (sched_getaffinity(0, sizeof m_saved, &m_saved) != 0)
+        return;
+    m_restore = sched_setaffinity(0, sizeof g_maskBeforePin, &g_maskBeforePin) == 0;
+}
+
+ScopedUnpinnedThread::~ScopedUnpinnedThread()
+{
+    if (m_restore)
+        sched_setaffinity(0, sizeof m_saved, &m_saved);
 }
 
 } // namespace platform

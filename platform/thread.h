@@ -4,6 +4,8 @@
 #include <functional>
 #include <thread>
 
+#include <sched.h>
+
 namespace platform
 {
 
@@ -50,5 +52,25 @@ int LowestProcessorOfProcess();
 // each thread and new threads inherit their creator's, so calling this on the
 // main thread before any other thread starts binds the whole process.
 bool PinProcessToProcessor(int processor);
+
+// While it lives, the calling thread may run on every processor the process
+// could use before PinProcessToProcessor bound it, and threads it starts
+// inherit that mask. The graphics device makes its window and context under
+// it: the software rasteriser, which stands in for a graphics card, sizes its
+// pool of drawing threads by the processors it may use and starts them then,
+// and a card never shares the game's one processor. Nothing changes when the
+// process was never bound.
+class ScopedUnpinnedThread
+{
+  public:
+    ScopedUnpinnedThread();
+    ~ScopedUnpinnedThread();
+    ScopedUnpinnedThread(const ScopedUnpinnedThread&) = delete;
+    ScopedUnpinnedThread& operator=(const ScopedUnpinnedThread&) = delete;
+
+  private:
+    cpu_set_t m_saved;
+    bool m_restore = false;
+};
 
 } // namespace platform

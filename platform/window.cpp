@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include "platform/input_devices.h"
+#include "platform/thread.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_charset.h"
 
@@ -55,6 +56,9 @@ WindowError Window::Create(const WindowOptions& options)
         error_ = "The window exists already";
         return WindowError::AlreadyCreated;
     }
+    // An OpenGL window loads the graphics driver, which counts the
+    // processors it may draw on now.
+    ScopedUnpinnedThread driver;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error_ = std::string("Cannot open the display: ") + SDL_GetError() + " (" +
                  EnvironmentText("SDL_VIDEODRIVER") + ", " + EnvironmentText("DISPLAY") + ")";

@@ -15,6 +15,8 @@
 //
 // Usage: bench_frame [frames]   (default 300; SDL_VIDEODRIVER defaults to
 // offscreen; LP_NUM_THREADS sets llvmpipe's rasteriser threads)
+//        bench_frame --level <data folder> <level> [seconds]   (level_frame.cpp:
+//        a level of the bundled episode as the program plays it)
 #include "effects/effect_systems.h"
 #include "effects/particles.h"
 #include "effects/pieces.h"
@@ -415,8 +417,14 @@ double RunRawGl(SDL_Window* window, const Scene& s, int frames)
 
 } // namespace
 
+int RunLevelBench(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--level") {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        return RunLevelBench(argc, argv);
+    }
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

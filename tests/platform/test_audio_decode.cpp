@@ -131,6 +131,8 @@ TEST(AudioDecode, ModulesLoadAndBrokenOnesAreAnError)
     auto module = platform::SoundModule::Load(TinyModule(3), &error);
     ASSERT_TRUE(module) << error;
     EXPECT_NEAR(module->DurationSeconds(), 4 * kModuleRowSeconds, 0.01);
+    // The silent module that readies the library at start-up is one it takes.
+    EXPECT_TRUE(platform::SoundModule::PrepareDecoder());
 
     const auto good = TinyModule(3);
     const std::vector<std::vector<std::uint8_t>> broken = {

@@ -10,9 +10,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include <sched.h>
 
 namespace
 {
+
+int ProcessorsOfThisThread()
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    return sched_getaffinity(0, sizeof mask, &mask) == 0 ? CPU_COUNT(&mask) : -1;
+}
 
 struct TempFolder {
     std::string path;
@@ -82,6 +92,25 @@ TEST(SystemThread, PinToLowestProcessorAndThreadLifecycle)
     EXPECT_TRUE(pinned);
     EXPECT_EQ(seenLowest, lowest);
     EXPECT_FALSE(platform::PinProcessToProcessor(-1));
+
+    // Inside an unpinned scope a bound thread, and the threads it starts, may
+    // use every processor again; after it the thread is bound as before.
+    const int all = ProcessorsOfThisThread();
+    int inside = 0, started = 0, after = 0;
+    ASSERT_TRUE(worker.Start([&] {
+        platform::PinProcessToProcessor(lowest);
+        {
+            platform::ScopedUnpinnedThread unpinned;
+            inside = ProcessorsOfThisThread();
+            std::thread child([&] { started = ProcessorsOfThisThread(); });
+            child.join();
+        }
+        after = ProcessorsOfThisThread();
+    }));
+    worker.Join();
+    EXPECT_EQ(inside, all);
+    EXPECT_EQ(started, all);
+    EXPECT_EQ(after, 1);
 
     platform::Thread ideal;
     ASSERT_TRUE(ideal.Start([] { platform::SleepMs(20); }));

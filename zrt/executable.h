@@ -124,7 +124,15 @@ class CExecutable : public CVariableScope
     // a frame's "params" and "retval" that nothing can see go stay for the
     // next frame, emptied as a new frame has them.
     void TearDown(bool keep);
-    bool KeepFrameVariables();
+    bool KeepFrameVariables(size_t bindings);
+    // The parameter bindings of the ended frame, when they can stay for the
+    // next frame of this body (see TearDown).
+    bool BindingsKeepable() const;
+    // True when the bindings kept from the last frame are what binding the
+    // parameters anew would make; otherwise they are removed.
+    bool TakeKeptBindings(size_t count);
+    // Removes the declared locals newest first down to the first keep.
+    void RemoveDeclared(size_t keep);
     // Makes a torn-down body what a new one is.
     void Renew();
     bool EmptyCallerRetval();
@@ -175,6 +183,14 @@ class CExecutable : public CVariableScope
     static constexpr size_t kSpares = 4;
     std::unique_ptr<CVariable> m_spareParams[kSpares];
     std::unique_ptr<CVariable> m_spareRetvals[kSpares];
+    // The first m_bindings declared locals bind parameter i to element i of
+    // "params" and sit right after "params" and "retval" in the locals.
+    // An ended frame may keep them (m_keptBindings): the next frame takes
+    // them up when it would bind the same names to the same elements, and
+    // removes them otherwise. Both survive Renew, as the locals do.
+    size_t m_bindings = 0;
+    bool m_keptBindings = false;
+    CVariable* m_bindingVars[kSpares] = {};
 };
 
 // Bumped whenever a body declares a shared local.

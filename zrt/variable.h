@@ -165,6 +165,11 @@ class CVariableMap
             return nullptr;
         return e.var;
     }
+    // The variable at that place of the small list, or null.
+    CVariable* VarAtSlot(size_t slot) const
+    {
+        return !m_tree && slot < m_small.size() ? m_small[slot].var : nullptr;
+    }
     // The place of v in the small list, or -1.
     int SlotOf(const CVariable* v) const
     {

@@ -7,6 +7,7 @@
 #include "zrt/script_function.h"
 #include "zrt/vocabulary.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -45,6 +46,9 @@ bool CEventWaiter::Signal(const std::string& name, CVariable* value)
 
 namespace
 {
+
+const std::string kParamsName = "params";
+const std::string kRetvalName = "retval";
 
 uint64_t NextSerial()
 {
@@ -242,11 +246,12 @@ void CExecutable::TearDown(bool keep)
         m_callback->OnDone();
         m_callback.reset();
     }
-    m_paramNames.clear();
     m_states.clear();
     m_stream.Reset();
     ++g_variableGeneration;
-    if (keep && KeepFrameVariables(m_bindings)) {
+    // With bindings kept the frame was found keepable above, and what came
+    // since only let references go.
+    if (keep && (m_bindings != 0 || KeepFrameVariables(0))) {
         // As the locals' destruction would: "retval" first, then "params",
         // each array's elements in order.
         if (m_retval->Own()->Code() == kTypeArray) {
@@ -316,7 +321,10 @@ void CExecutable::EndBody(std::unique_ptr<CExecutable> body)
 bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
 {
     m_stream.SetFromFunction(fn);
-    m_paramNames.assign(fn.Parameters().begin(), fn.Parameters().end());
+    // The names of the last function of this body often are these.
+    const auto& names = fn.Parameters();
+    if (!std::equal(names.begin(), names.end(), m_paramNames.begin(), m_paramNames.end()))
+        m_paramNames.assign(names.begin(), names.end());
     EnterFunctionFrame();
     return true;
 }
@@ -324,6 +332,7 @@ bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
 bool CExecutable::SetBodyFromText(const std::string& text)
 {
     TakeKeptBindings(0);
+    m_paramNames.clear();
     if (!m_stream.SetFromText(text))
         return false;
     EnterFunctionFrame();
@@ -333,9 +342,9 @@ bool CExecutable::SetBodyFromText(const std::string& text)
 void CExecutable::EnterFunctionFrame()
 {
     m_states.push_back(0);
-    m_params = m_locals.Create("params");
+    m_params = m_locals.Create(kParamsName);
     m_params->SetArray();
-    m_retval = m_locals.Create("retval");
+    m_retval = m_locals.Create(kRetvalName);
 }
 
 void CExecutable::EnterMethodFrame(CVariable& arrayVar)
@@ -722,7 +731,7 @@ CVariable* CExecutable::CallerRetval()
         return nullptr;
     if (m_caller->m_retval)
         return m_caller->m_retval;
-    return m_caller->FindVariable("retval", false);
+    return m_caller->FindVariable(kRetvalName, false);
 }
 
 bool CExecutable::EmptyCallerRetval()

@@ -231,6 +231,7 @@ void CExecutable::TearDown(bool keep)
     m_threads.clear();
     m_child.reset();
     m_keptBindings = false;
+    m_frameKept = false;
     // Declared locals go newest first. With keep, the parameter bindings
     // (the oldest) stay when the frame can be kept whole; removing them
     // later would have had no effect here either.
@@ -261,6 +262,7 @@ void CExecutable::TearDown(bool keep)
         SpareElements(*static_cast<CArrayValue*>(m_params->Own()), m_spareParams, kSpares,
                       m_bindings);
         m_keptBindings = m_bindings != 0;
+        m_frameKept = true;
         return;
     }
     RemoveDeclared(0);
@@ -279,8 +281,10 @@ void CExecutable::Renew()
     m_inCallFrame = false;
     m_sharedPrefix = false;
     m_depth = 0;
-    m_params = nullptr;
-    m_retval = nullptr;
+    if (!m_frameKept) {
+        m_params = nullptr;
+        m_retval = nullptr;
+    }
     m_sharedLocals = 0;
     m_sharedCheck = ~uint64_t{0};
     m_eval.~CExpression();
@@ -342,6 +346,13 @@ bool CExecutable::SetBodyFromText(const std::string& text)
 void CExecutable::EnterFunctionFrame()
 {
     m_states.push_back(0);
+    if (m_frameKept) {
+        // Still the first two locals: nothing touches a kept body's locals
+        // but the kept bindings, which come after them.
+        m_frameKept = false;
+        m_params->SetArray();
+        return;
+    }
     m_params = m_locals.Create(kParamsName);
     m_params->SetArray();
     m_retval = m_locals.Create(kRetvalName);

@@ -191,6 +191,9 @@ class CExecutable : public CVariableScope
     size_t m_bindings = 0;
     bool m_keptBindings = false;
     CVariable* m_bindingVars[kSpares] = {};
+    // The ended frame's "params" and "retval" stayed, at places 0 and 1 of
+    // the locals, as m_params and m_retval; survives Renew.
+    bool m_frameKept = false;
 };
 
 // Bumped whenever a body declares a shared local.

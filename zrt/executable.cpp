@@ -240,7 +240,7 @@ void CExecutable::TearDown(bool keep)
         RemoveDeclared(0);
     // Nothing below can add a reference to what is kept (a body with a
     // completion callback keeps no bindings).
-    LiveProcesses().erase(m_liveEntry);
+    m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
     m_live = false;
     m_waiter.reset();
     if (m_callback) {
@@ -291,7 +291,7 @@ void CExecutable::Renew()
     new (&m_eval) CExpression(*this, m_stream);
     m_serial = NextSerial();
     auto& live = LiveProcesses();
-    m_liveEntry = live.insert(live.end(), this);
+    live.splice(live.end(), m_offList, m_liveEntry);
     m_live = true;
 }
 

@@ -175,6 +175,9 @@ class CExecutable : public CVariableScope
     bool m_noSharedAbove = false;
     bool NoSharedAbove();
     std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
+    // Holds the body's entry of the live list while it is torn down, so a
+    // reused body goes back to the end of the live list without a new node.
+    std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>> m_offList;
     // False while the body is torn down and kept for reuse.
     bool m_live = true;
     // Elements of the own "params" and "retval" arrays kept by place when

@@ -589,7 +589,7 @@ bool CExecutable::PrepareCall(CExecutable& callee)
     // The name is used only before the cursor moves on (which may splice a
     // macro), so the token's own text serves.
     const std::string& name = m_stream.Cur().text;
-    CVariable* var = FindVariable(name, false);
+    CVariable* var = CVariableMap::MayHaveExisted(name) ? FindVariable(name, false) : nullptr;
     CVariable* methodOf = nullptr;
     if (var) {
         for (;;) {

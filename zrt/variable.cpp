@@ -267,8 +267,13 @@ CVariableMap::~CVariableMap()
     Clear();
 }
 
+std::atomic<uint64_t> CVariableMap::s_namesSeen{0};
+
 CVariable* CVariableMap::CreateAbsent(const std::string& name)
 {
+    const uint64_t bit = NameBit(name);
+    if ((s_namesSeen.load(std::memory_order_relaxed) & bit) == 0)
+        s_namesSeen.fetch_or(bit, std::memory_order_relaxed);
     auto owned = std::make_unique<CVariable>(name);
     CVariable* v = owned.get();
     if (!m_tree && m_small.size() < kSmall) {

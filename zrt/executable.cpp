@@ -97,6 +97,15 @@ void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t 
                    size_t held = 0)
 {
     CArrayValue::Elements& elements = arr.GetElements();
+    if (elements.size() == 1) {
+        // The common case of one argument or one returned value.
+        std::unique_ptr<CVariable>& e = elements[0];
+        if (!spares[0] && e->RefCount() == (held != 0 ? 1 : 0) && IsPlain(*e)) {
+            spares[0] = std::move(e);
+            elements.pop_back();
+            return;
+        }
+    }
     bool allKept = elements.size() <= count;
     for (size_t i = 0; allKept && i < elements.size(); ++i)
         allKept = !spares[i] && elements[i]->RefCount() == (i < held ? 1 : 0) &&

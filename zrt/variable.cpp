@@ -300,10 +300,12 @@ bool CVariableMap::Remove(const std::string& name)
     ++g_variableGeneration;
     CVariable* gone = nullptr;
     if (!m_tree) {
-        for (auto it = m_small.begin(); it != m_small.end(); ++it) {
-            if (it->name == name) {
-                gone = it->var;
-                m_small.erase(it);
+        // Newest first: locals are removed in the reverse order of their
+        // declaration (a name is in the map at most once).
+        for (size_t i = m_small.size(); i-- > 0;) {
+            if (m_small[i].name == name) {
+                gone = m_small[i].var;
+                m_small.erase(m_small.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
         }

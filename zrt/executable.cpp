@@ -265,7 +265,10 @@ void CExecutable::TearDown(bool keep)
         // As the locals' destruction would: "retval" first, then "params",
         // each array's elements in order.
         if (m_retval->Own()->Code() == kTypeArray) {
-            SpareElements(*static_cast<CArrayValue*>(m_retval->Own()), m_spareRetvals, kSpares);
+            auto* arr = static_cast<CArrayValue*>(m_retval->Own());
+            SpareElements(*arr, m_spareRetvals, kSpares);
+            if (arr->GetElements().empty() && m_retvalRoom.capacity() == 0)
+                m_retvalRoom.swap(arr->GetElements());
             m_retval->Clear();
         }
         SpareElements(*static_cast<CArrayValue*>(m_params->Own()), m_spareParams, kSpares,
@@ -759,6 +762,14 @@ bool CExecutable::EmptyCallerRetval()
     CVariable* retval = CallerRetval();
     if (!retval)
         return ReportError("fatal: can't find %s variable!", "retval");
+    if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeVoid) {
+        // A new array, with the room its elements had the last time.
+        retval->SetArray();
+        auto* arr = static_cast<CArrayValue*>(retval->Own());
+        if (arr->GetElements().capacity() == 0)
+            arr->GetElements().swap(m_caller->m_retvalRoom);
+        return true;
+    }
     retval->SetArray();
     if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeArray)
         SpareElements(*static_cast<CArrayValue*>(retval->Own()), m_caller->m_spareRetvals, kSpares);

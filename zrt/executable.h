@@ -3,6 +3,7 @@
 // runs its threads, then one step of its callee or one statement of its own.
 #pragma once
 
+#include "zrt/array_value.h"
 #include "zrt/expression.h"
 #include "zrt/pool.h"
 #include "zrt/system_function.h"
@@ -197,6 +198,9 @@ class CExecutable : public CVariableScope
     // The ended frame's "params" and "retval" stayed, at places 0 and 1 of
     // the locals, as m_params and m_retval; survives Renew.
     bool m_frameKept = false;
+    // The room of the own "retval" array's list of elements, kept while
+    // "retval" is void, for the next time it becomes an array.
+    CArrayValue::Elements m_retvalRoom;
 };
 
 // Bumped whenever a body declares a shared local.

@@ -339,7 +339,9 @@ bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
     m_stream.SetFromFunction(fn);
     // The names of the last function of this body often are these.
     const auto& names = fn.Parameters();
-    if (!std::equal(names.begin(), names.end(), m_paramNames.begin(), m_paramNames.end()))
+    m_sameNames =
+        std::equal(names.begin(), names.end(), m_paramNames.begin(), m_paramNames.end());
+    if (!m_sameNames)
         m_paramNames.assign(names.begin(), names.end());
     EnterFunctionFrame();
     return true;
@@ -349,6 +351,7 @@ bool CExecutable::SetBodyFromText(const std::string& text)
 {
     TakeKeptBindings(0);
     m_paramNames.clear();
+    m_sameNames = false;
     if (!m_stream.SetFromText(text))
         return false;
     EnterFunctionFrame();
@@ -433,7 +436,8 @@ bool CExecutable::TakeKeptBindings(size_t count)
     fit = fit && arr->GetElements().size() >= count;
     for (size_t i = 0; fit && i < count; ++i) {
         CVariable* v = m_bindingVars[i];
-        fit = v->Name() == m_paramNames[i] &&
+        // Names the same as the last function's are those of the bindings.
+        fit = (m_sameNames || v->Name() == m_paramNames[i]) &&
               static_cast<CRefValue*>(v->Own())->Target() == arr->GetElements()[i].get();
     }
     if (fit)

@@ -198,6 +198,8 @@ class CExecutable : public CVariableScope
     // The ended frame's "params" and "retval" stayed, at places 0 and 1 of
     // the locals, as m_params and m_retval; survives Renew.
     bool m_frameKept = false;
+    // The parameter names were found the same as the last function's.
+    bool m_sameNames = false;
     // The room of the own "retval" array's list of elements, kept while
     // "retval" is void, for the next time it becomes an array.
     CArrayValue::Elements m_retvalRoom;

@@ -273,6 +273,10 @@ void CExecutable::TearDown(bool keep)
         }
         SpareElements(*static_cast<CArrayValue*>(m_params->Own()), m_spareParams, kSpares,
                       m_bindings);
+        // Off the registry while kept: nothing can end their elements then,
+        // and a kept body that goes with its thread touches no shared list.
+        for (size_t i = 0; i < m_bindings; ++i)
+            static_cast<CRefValue*>(m_bindingVars[i]->Own())->Unlist();
         m_keptBindings = m_bindings != 0;
         m_frameKept = true;
         return;
@@ -440,8 +444,11 @@ bool CExecutable::TakeKeptBindings(size_t count)
         fit = (m_sameNames || v->Name() == m_paramNames[i]) &&
               static_cast<CRefValue*>(v->Own())->Target() == arr->GetElements()[i].get();
     }
-    if (fit)
+    if (fit) {
+        for (size_t i = 0; i < count; ++i)
+            static_cast<CRefValue*>(m_bindingVars[i]->Own())->Relist();
         return true;
+    }
     RemoveDeclared(0);
     return false;
 }

@@ -73,7 +73,24 @@ CRefValue::~CRefValue()
     if (m_target)
         m_target->DropRefCount();
     m_target = nullptr;
-    CRefRegistry::Remove(this);
+    if (m_listed)
+        CRefRegistry::Remove(this);
+}
+
+void CRefValue::Unlist()
+{
+    if (m_listed) {
+        CRefRegistry::Remove(this);
+        m_listed = false;
+    }
+}
+
+void CRefValue::Relist()
+{
+    if (!m_listed) {
+        CRefRegistry::Add(this);
+        m_listed = true;
+    }
 }
 
 const char* CRefValue::TypeName() const

@@ -157,6 +157,11 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
           "array:[int:7] int:7 array:[int:8]", "string:tt array:[string:tt]", "array:[int:9]",
           "string:int array:[int:1]"},
          {}},
+        {"bound element ended by the callee",
+         "function f(a) { rec(a); } function p(a) { params := 0; rec(typeof(a)); } "
+         "function main { call f(1); call p(2); }",
+         {"int:1"},
+         {"Variable \"params[0]\" is destructing with non-zero reference count!"}},
     });
 }
 

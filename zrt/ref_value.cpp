@@ -79,16 +79,21 @@ CRefValue::~CRefValue()
 
 void CRefValue::Unlist()
 {
-    if (m_listed) {
+    if (!m_listed)
+        return;
+    // Usually the newest entry: what was listed after it has ended.
+    auto& list = Registry();
+    if (!list.empty() && list.back() == this)
+        list.pop_back();
+    else
         CRefRegistry::Remove(this);
-        m_listed = false;
-    }
+    m_listed = false;
 }
 
 void CRefValue::Relist()
 {
     if (!m_listed) {
-        CRefRegistry::Add(this);
+        Registry().push_back(this);
         m_listed = true;
     }
 }

@@ -108,8 +108,8 @@ void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t 
     }
     bool allKept = elements.size() <= count;
     for (size_t i = 0; allKept && i < elements.size(); ++i)
-        allKept = !spares[i] && elements[i]->RefCount() == (i < held ? 1 : 0) &&
-                  IsPlain(*elements[i]);
+        allKept =
+            !spares[i] && elements[i]->RefCount() == (i < held ? 1 : 0) && IsPlain(*elements[i]);
     if (allKept) {
         for (size_t i = 0; i < elements.size(); ++i)
             spares[i] = std::move(elements[i]);
@@ -343,8 +343,7 @@ bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
     m_stream.SetFromFunction(fn);
     // The names of the last function of this body often are these.
     const auto& names = fn.Parameters();
-    m_sameNames =
-        std::equal(names.begin(), names.end(), m_paramNames.begin(), m_paramNames.end());
+    m_sameNames = std::equal(names.begin(), names.end(), m_paramNames.begin(), m_paramNames.end());
     if (!m_sameNames)
         m_paramNames.assign(names.begin(), names.end());
     EnterFunctionFrame();

@@ -146,9 +146,10 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
          "function f(a) { a += a; rec(a, params); } "
          "function g(b, a) { rec(typeof(a), b, params); } "
          "function h(a) { rec(typeof(a), params); } function m(x) { rec(this, x, params); } "
-         "function main { shared string a = \"main\"; array o; o += 7; tlabel(o, \"x\", 0); tmethod(o, \"m\", \"m\"); "
-         "string s = \"rec(params);\"; int i; while (i < 2) { call f(i); call g(5); "
-         "call g(6, 7); call h; call o.m(8); call f(\"t\"); call s(9); call h(i); i += 1; } }",
+         "function main { shared string a = \"main\"; array o; o += 7; tlabel(o, \"x\", 0); "
+         "tmethod(o, \"m\", \"m\"); string s = \"rec(params);\"; int i; while (i < 2) { "
+         "call f(i); call g(5); call g(6, 7); call h; call o.m(8); call f(\"t\"); call s(9); "
+         "call h(i); i += 1; } }",
          {"int:0 array:[int:0]", "string:string int:5 array:[int:5]",
           "string:int int:6 array:[int:6,int:7]", "string:string array:[]",
           "array:[int:7] int:7 array:[int:8]", "string:tt array:[string:tt]", "array:[int:9]",

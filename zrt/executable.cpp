@@ -160,7 +160,7 @@ void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>
     }
     auto* arr = static_cast<CArrayValue*>(holder.Own());
     const size_t i = arr->GetElements().size();
-    arr->AppendInt(i < count ? std::move(spares[i]) : nullptr, value);
+    arr->AppendInt(i < count ? &spares[i] : nullptr, value);
 }
 
 } // namespace

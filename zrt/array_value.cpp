@@ -111,14 +111,21 @@ void CArrayValue::AppendCopyReusing(std::unique_ptr<CVariable> element, const CV
     m_elements.push_back(std::move(element));
 }
 
-void CArrayValue::AppendInt(std::unique_ptr<CVariable> element, int32_t value)
+void CArrayValue::AppendInt(std::unique_ptr<CVariable>* spare, int32_t value)
 {
+    std::unique_ptr<CVariable> element;
+    if (spare)
+        element = std::move(*spare);
     NestingGuard guard;
     if (!guard.ok)
         return;
     if (!element)
         element = std::make_unique<CVariable>(ElementName(m_elements.size()));
-    element->SetInt(value);
+    // A spare element holds a plain value of its own, often an int already.
+    if (CValue* v = element->Own(); v->Code() == kTypeInt)
+        static_cast<CIntValue*>(v)->m_value = value;
+    else
+        element->SetInt(value);
     m_elements.push_back(std::move(element));
 }
 

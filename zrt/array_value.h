@@ -54,9 +54,9 @@ class CArrayValue final : public CValue
     // AppendCopy into a variable kept from an earlier element at the same
     // place of an array of the same name (its plain value is overwritten).
     void AppendCopyReusing(std::unique_ptr<CVariable> element, const CVariable& src);
-    // Appends an int as AppendCopy of an int does, into element when given
-    // (as for AppendCopyReusing).
-    void AppendInt(std::unique_ptr<CVariable> element, int32_t value);
+    // Appends an int as AppendCopy of an int does, into the element taken
+    // from *spare when there is one (as for AppendCopyReusing).
+    void AppendInt(std::unique_ptr<CVariable>* spare, int32_t value);
     // Appends a new element holding a string.
     void AppendString(const std::string& s);
     // Removes element i, detaching references to it; later elements are

@@ -7,6 +7,7 @@
 #include "zrt/script_function.h"
 #include "zrt/vocabulary.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -45,6 +46,9 @@ bool CEventWaiter::Signal(const std::string& name, CVariable* value)
 
 namespace
 {
+
+const std::string kParamsName = "params";
+const std::string kRetvalName = "retval";
 
 uint64_t NextSerial()
 {
@@ -86,13 +90,26 @@ bool IsBareArray(const CValue& v)
 // Empties arr as ClearElements does, in the same order. An element that
 // nothing refers to and that holds a plain value is kept in spares by its
 // place instead of destroyed: destroying a plain value has no effect, so it
-// is left to be overwritten when the spare is used again.
-void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t count)
+// is left to be overwritten when the spare is used again. The first held
+// elements are referred to once, by the kept parameter bindings of the
+// body, and are always kept (TearDown has made sure they can be).
+void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t count,
+                   size_t held = 0)
 {
     CArrayValue::Elements& elements = arr.GetElements();
+    if (elements.size() == 1) {
+        // The common case of one argument or one returned value.
+        std::unique_ptr<CVariable>& e = elements[0];
+        if (!spares[0] && e->RefCount() == (held != 0 ? 1 : 0) && IsPlain(*e)) {
+            spares[0] = std::move(e);
+            elements.pop_back();
+            return;
+        }
+    }
     bool allKept = elements.size() <= count;
     for (size_t i = 0; allKept && i < elements.size(); ++i)
-        allKept = !spares[i] && elements[i]->RefCount() == 0 && IsPlain(*elements[i]);
+        allKept =
+            !spares[i] && elements[i]->RefCount() == (i < held ? 1 : 0) && IsPlain(*elements[i]);
     if (allKept) {
         for (size_t i = 0; i < elements.size(); ++i)
             spares[i] = std::move(elements[i]);
@@ -103,7 +120,7 @@ void SpareElements(CArrayValue& arr, std::unique_ptr<CVariable>* spares, size_t 
     old.swap(arr.GetElements());
     for (size_t i = 0; i < old.size(); ++i) {
         std::unique_ptr<CVariable>& e = old[i];
-        if (i < count && !spares[i] && e->RefCount() == 0 && IsPlain(*e)) {
+        if (i < count && !spares[i] && e->RefCount() == (i < held ? 1 : 0) && IsPlain(*e)) {
             spares[i] = std::move(e);
         } else {
             e.reset();
@@ -143,7 +160,7 @@ void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>
     }
     auto* arr = static_cast<CArrayValue*>(holder.Own());
     const size_t i = arr->GetElements().size();
-    arr->AppendInt(i < count ? std::move(spares[i]) : nullptr, value);
+    arr->AppendInt(i < count ? &spares[i] : nullptr, value);
 }
 
 } // namespace
@@ -157,52 +174,114 @@ CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m
 
 CExecutable::~CExecutable()
 {
-    if (m_live)
+    if (m_live) {
         TearDown(false);
+    } else {
+        // Kept bindings go before the spare elements they refer to.
+        RemoveDeclared(0);
+    }
+}
+
+void CExecutable::RemoveDeclared(size_t keep)
+{
+    while (m_declared.size() > keep) {
+        if (!m_locals.Remove(m_declared.back()))
+            ReportError("Invalid var name \"%s\" in atexit vector!", m_declared.back().c_str());
+        m_declared.pop_back();
+    }
+    if (m_bindings > m_declared.size())
+        m_bindings = m_declared.size();
 }
 
 // True when the locals are only the frame's "params" (a bare array of
-// elements) and "retval" (void or a bare array), nothing refers to either,
-// and destroying them could have no effect beyond their elements'.
-bool CExecutable::KeepFrameVariables()
+// elements), "retval" (void or a bare array) and the given number of
+// parameter bindings, nothing refers to "params" or "retval", and
+// destroying them could have no effect beyond their elements'.
+bool CExecutable::KeepFrameVariables(size_t bindings)
 {
-    if (!m_params || !m_retval || m_locals.Size() != 2 || m_params->RefCount() != 0 ||
+    if (!m_params || !m_retval || m_locals.Size() != 2 + bindings || m_params->RefCount() != 0 ||
         m_retval->RefCount() != 0 || !IsBareArray(*m_params->Own()))
         return false;
     const int retvalCode = m_retval->Own()->Code();
     return retvalCode == kTypeVoid || IsBareArray(*m_retval->Own());
 }
 
+// Each binding is still a plain reference to its element of "params", under
+// its name at its place, that nothing refers to; its element holds a plain
+// value that only the binding refers to and that SpareElements will keep.
+// Destroying such a binding has no effect but on its element's count.
+bool CExecutable::BindingsKeepable() const
+{
+    const size_t n = m_bindings;
+    if (n == 0 || n > kSpares || m_declared.size() != n || m_callback)
+        return false;
+    if (m_locals.VarAtSlot(0) != m_params || m_locals.VarAtSlot(1) != m_retval)
+        return false;
+    // KeepFrameVariables has found "params" a bare array.
+    auto* arr = static_cast<CArrayValue*>(m_params->Own());
+    if (arr->GetElements().size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        CVariable* v = m_bindingVars[i];
+        if (m_locals.VarAtSlot(2 + i) != v || v->RefCount() != 0 || v->IsShared() ||
+            v->Own()->Code() != kTypeRef || v->Name() != m_declared[i])
+            return false;
+        auto* ref = static_cast<CRefValue*>(v->Own());
+        const CVariable* element = arr->GetElements()[i].get();
+        if (ref->IsExplicit() || ref->Target() != element || element->RefCount() != 1 ||
+            !IsPlain(*element) || m_spareParams[i])
+            return false;
+    }
+    return true;
+}
+
 void CExecutable::TearDown(bool keep)
 {
     m_threads.clear();
     m_child.reset();
-    for (auto it = m_declared.rbegin(); it != m_declared.rend(); ++it) {
-        if (!m_locals.Remove(*it))
-            ReportError("Invalid var name \"%s\" in atexit vector!", it->c_str());
-    }
-    m_declared.clear();
-    LiveProcesses().erase(m_liveEntry);
+    m_keptBindings = false;
+    m_frameKept = false;
+    // Declared locals go newest first. With keep, the parameter bindings
+    // (the oldest) stay when the frame can be kept whole; removing them
+    // later would have had no effect here either.
+    RemoveDeclared(keep ? m_bindings : 0);
+    if (m_bindings != 0 && !(KeepFrameVariables(m_bindings) && BindingsKeepable()))
+        RemoveDeclared(0);
+    // Nothing below can add a reference to what is kept (a body with a
+    // completion callback keeps no bindings).
+    m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
     m_live = false;
     m_waiter.reset();
     if (m_callback) {
         m_callback->OnDone();
         m_callback.reset();
     }
-    m_paramNames.clear();
     m_states.clear();
     m_stream.Reset();
     ++g_variableGeneration;
-    if (keep && KeepFrameVariables()) {
+    // With bindings kept the frame was found keepable above, and what came
+    // since only let references go.
+    if (keep && (m_bindings != 0 || KeepFrameVariables(0))) {
         // As the locals' destruction would: "retval" first, then "params",
         // each array's elements in order.
         if (m_retval->Own()->Code() == kTypeArray) {
-            SpareElements(*static_cast<CArrayValue*>(m_retval->Own()), m_spareRetvals, kSpares);
+            auto* arr = static_cast<CArrayValue*>(m_retval->Own());
+            SpareElements(*arr, m_spareRetvals, kSpares);
+            if (arr->GetElements().empty() && m_retvalRoom.capacity() == 0)
+                m_retvalRoom.swap(arr->GetElements());
             m_retval->Clear();
         }
-        SpareElements(*static_cast<CArrayValue*>(m_params->Own()), m_spareParams, kSpares);
+        SpareElements(*static_cast<CArrayValue*>(m_params->Own()), m_spareParams, kSpares,
+                      m_bindings);
+        // Off the registry while kept: nothing can end their elements then,
+        // and a kept body that goes with its thread touches no shared list.
+        for (size_t i = 0; i < m_bindings; ++i)
+            static_cast<CRefValue*>(m_bindingVars[i]->Own())->Unlist();
+        m_keptBindings = m_bindings != 0;
+        m_frameKept = true;
         return;
     }
+    RemoveDeclared(0);
     m_locals.Clear();
 }
 
@@ -218,15 +297,17 @@ void CExecutable::Renew()
     m_inCallFrame = false;
     m_sharedPrefix = false;
     m_depth = 0;
-    m_params = nullptr;
-    m_retval = nullptr;
+    if (!m_frameKept) {
+        m_params = nullptr;
+        m_retval = nullptr;
+    }
     m_sharedLocals = 0;
     m_sharedCheck = ~uint64_t{0};
     m_eval.~CExpression();
     new (&m_eval) CExpression(*this, m_stream);
     m_serial = NextSerial();
     auto& live = LiveProcesses();
-    m_liveEntry = live.insert(live.end(), this);
+    live.splice(live.end(), m_offList, m_liveEntry);
     m_live = true;
 }
 
@@ -260,13 +341,20 @@ void CExecutable::EndBody(std::unique_ptr<CExecutable> body)
 bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
 {
     m_stream.SetFromFunction(fn);
-    m_paramNames.assign(fn.Parameters().begin(), fn.Parameters().end());
+    // The names of the last function of this body often are these.
+    const auto& names = fn.Parameters();
+    m_sameNames = std::equal(names.begin(), names.end(), m_paramNames.begin(), m_paramNames.end());
+    if (!m_sameNames)
+        m_paramNames.assign(names.begin(), names.end());
     EnterFunctionFrame();
     return true;
 }
 
 bool CExecutable::SetBodyFromText(const std::string& text)
 {
+    TakeKeptBindings(0);
+    m_paramNames.clear();
+    m_sameNames = false;
     if (!m_stream.SetFromText(text))
         return false;
     EnterFunctionFrame();
@@ -276,13 +364,21 @@ bool CExecutable::SetBodyFromText(const std::string& text)
 void CExecutable::EnterFunctionFrame()
 {
     m_states.push_back(0);
-    m_params = m_locals.Create("params");
+    if (m_frameKept) {
+        // Still the first two locals: nothing touches a kept body's locals
+        // but the kept bindings, which come after them.
+        m_frameKept = false;
+        m_params->SetArray();
+        return;
+    }
+    m_params = m_locals.Create(kParamsName);
     m_params->SetArray();
-    m_retval = m_locals.Create("retval");
+    m_retval = m_locals.Create(kRetvalName);
 }
 
 void CExecutable::EnterMethodFrame(CVariable& arrayVar)
 {
+    TakeKeptBindings(0);
     CVariable* self = m_locals.Create("this");
     self->Clear();
     self->SetRef(&arrayVar);
@@ -302,17 +398,58 @@ void CExecutable::EnterMethodFrame(CVariable& arrayVar)
 void CExecutable::BindParameters()
 {
     CArrayValue* arr = m_params ? m_params->GetArray() : nullptr;
-    if (!arr)
+    if (!arr) {
+        TakeKeptBindings(0);
         return;
+    }
     const auto& elements = arr->GetElements();
     const size_t n = std::min(elements.size(), m_paramNames.size());
+    if (TakeKeptBindings(n))
+        return;
+    // Bindings by place (see m_bindings) while each name is new and the
+    // locals are only "params" and "retval".
+    bool byPlace = m_declared.empty() && m_locals.Size() == 2 && n <= kSpares &&
+                   m_locals.VarAtSlot(0) == m_params && m_locals.VarAtSlot(1) == m_retval;
     for (size_t i = 0; i < n; ++i) {
         const std::string& name = m_paramNames[i];
-        if (m_locals.Find(name))
+        if (m_locals.Find(name)) {
+            byPlace = false;
             continue; // a repeated parameter name binds once
-        m_locals.CreateAbsent(name)->SetRef(elements[i].get());
+        }
+        CVariable* v = m_locals.CreateAbsent(name);
+        v->SetRef(elements[i].get());
+        if (i < kSpares)
+            m_bindingVars[i] = v;
         m_declared.push_back(name);
     }
+    m_bindings = byPlace ? m_declared.size() : 0;
+}
+
+bool CExecutable::TakeKeptBindings(size_t count)
+{
+    if (!m_keptBindings)
+        return false;
+    m_keptBindings = false;
+    // The kept bindings sit at their places (TearDown saw to it, and a
+    // body's locals do not change while it is kept), each a plain reference
+    // nothing refers to; they fit when the names and elements are the same.
+    bool fit = count == m_bindings && count <= m_paramNames.size() && m_params &&
+               m_params->Own()->Code() == kTypeArray;
+    auto* arr = fit ? static_cast<CArrayValue*>(m_params->Own()) : nullptr;
+    fit = fit && arr->GetElements().size() >= count;
+    for (size_t i = 0; fit && i < count; ++i) {
+        CVariable* v = m_bindingVars[i];
+        // Names the same as the last function's are those of the bindings.
+        fit = (m_sameNames || v->Name() == m_paramNames[i]) &&
+              static_cast<CRefValue*>(v->Own())->Target() == arr->GetElements()[i].get();
+    }
+    if (fit) {
+        for (size_t i = 0; i < count; ++i)
+            static_cast<CRefValue*>(m_bindingVars[i]->Own())->Relist();
+        return true;
+    }
+    RemoveDeclared(0);
+    return false;
 }
 
 void CExecutable::AddParam(CVariable& arg)
@@ -474,7 +611,7 @@ bool CExecutable::PrepareCall(CExecutable& callee)
     // The name is used only before the cursor moves on (which may splice a
     // macro), so the token's own text serves.
     const std::string& name = m_stream.Cur().text;
-    CVariable* var = FindVariable(name, false);
+    CVariable* var = CVariableMap::MayHaveExisted(name) ? FindVariable(name, false) : nullptr;
     CVariable* methodOf = nullptr;
     if (var) {
         for (;;) {
@@ -627,7 +764,7 @@ CVariable* CExecutable::CallerRetval()
         return nullptr;
     if (m_caller->m_retval)
         return m_caller->m_retval;
-    return m_caller->FindVariable("retval", false);
+    return m_caller->FindVariable(kRetvalName, false);
 }
 
 bool CExecutable::EmptyCallerRetval()
@@ -635,6 +772,14 @@ bool CExecutable::EmptyCallerRetval()
     CVariable* retval = CallerRetval();
     if (!retval)
         return ReportError("fatal: can't find %s variable!", "retval");
+    if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeVoid) {
+        // A new array, with the room its elements had the last time.
+        retval->SetArray();
+        auto* arr = static_cast<CArrayValue*>(retval->Own());
+        if (arr->GetElements().capacity() == 0)
+            arr->GetElements().swap(m_caller->m_retvalRoom);
+        return true;
+    }
     retval->SetArray();
     if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeArray)
         SpareElements(*static_cast<CArrayValue*>(retval->Own()), m_caller->m_spareRetvals, kSpares);

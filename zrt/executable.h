@@ -3,6 +3,7 @@
 // runs its threads, then one step of its callee or one statement of its own.
 #pragma once
 
+#include "zrt/array_value.h"
 #include "zrt/expression.h"
 #include "zrt/pool.h"
 #include "zrt/system_function.h"
@@ -124,7 +125,15 @@ class CExecutable : public CVariableScope
     // a frame's "params" and "retval" that nothing can see go stay for the
     // next frame, emptied as a new frame has them.
     void TearDown(bool keep);
-    bool KeepFrameVariables();
+    bool KeepFrameVariables(size_t bindings);
+    // The parameter bindings of the ended frame, when they can stay for the
+    // next frame of this body (see TearDown).
+    bool BindingsKeepable() const;
+    // True when the bindings kept from the last frame are what binding the
+    // parameters anew would make; otherwise they are removed.
+    bool TakeKeptBindings(size_t count);
+    // Removes the declared locals newest first down to the first keep.
+    void RemoveDeclared(size_t keep);
     // Makes a torn-down body what a new one is.
     void Renew();
     bool EmptyCallerRetval();
@@ -167,6 +176,9 @@ class CExecutable : public CVariableScope
     bool m_noSharedAbove = false;
     bool NoSharedAbove();
     std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
+    // Holds the body's entry of the live list while it is torn down, so a
+    // reused body goes back to the end of the live list without a new node.
+    std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>> m_offList;
     // False while the body is torn down and kept for reuse.
     bool m_live = true;
     // Elements of the own "params" and "retval" arrays kept by place when
@@ -175,6 +187,22 @@ class CExecutable : public CVariableScope
     static constexpr size_t kSpares = 4;
     std::unique_ptr<CVariable> m_spareParams[kSpares];
     std::unique_ptr<CVariable> m_spareRetvals[kSpares];
+    // The first m_bindings declared locals bind parameter i to element i of
+    // "params" and sit right after "params" and "retval" in the locals.
+    // An ended frame may keep them (m_keptBindings): the next frame takes
+    // them up when it would bind the same names to the same elements, and
+    // removes them otherwise. Both survive Renew, as the locals do.
+    size_t m_bindings = 0;
+    bool m_keptBindings = false;
+    CVariable* m_bindingVars[kSpares] = {};
+    // The ended frame's "params" and "retval" stayed, at places 0 and 1 of
+    // the locals, as m_params and m_retval; survives Renew.
+    bool m_frameKept = false;
+    // The parameter names were found the same as the last function's.
+    bool m_sameNames = false;
+    // The room of the own "retval" array's list of elements, kept while
+    // "retval" is void, for the next time it becomes an array.
+    CArrayValue::Elements m_retvalRoom;
 };
 
 // Bumped whenever a body declares a shared local.

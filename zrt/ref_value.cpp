@@ -73,7 +73,29 @@ CRefValue::~CRefValue()
     if (m_target)
         m_target->DropRefCount();
     m_target = nullptr;
-    CRefRegistry::Remove(this);
+    if (m_listed)
+        CRefRegistry::Remove(this);
+}
+
+void CRefValue::Unlist()
+{
+    if (!m_listed)
+        return;
+    // Usually the newest entry: what was listed after it has ended.
+    auto& list = Registry();
+    if (!list.empty() && list.back() == this)
+        list.pop_back();
+    else
+        CRefRegistry::Remove(this);
+    m_listed = false;
+}
+
+void CRefValue::Relist()
+{
+    if (!m_listed) {
+        Registry().push_back(this);
+        m_listed = true;
+    }
 }
 
 const char* CRefValue::TypeName() const

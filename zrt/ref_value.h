@@ -39,10 +39,15 @@ class CRefValue : public CValue
     void ForgetTarget() { m_target = nullptr; }
     bool IsExplicit() const { return m_explicit; }
     void SetExplicit(bool e) { m_explicit = e; }
+    // Takes the reference off the registry while no variable can die under
+    // it (a kept body's binding to its own spare element) and back on.
+    void Unlist();
+    void Relist();
 
   protected:
     CVariable* m_target = nullptr;
     bool m_explicit = false;
+    bool m_listed = true;
 };
 
 class CRefRefValue final : public CRefValue

@@ -267,8 +267,13 @@ CVariableMap::~CVariableMap()
     Clear();
 }
 
+std::atomic<uint64_t> CVariableMap::s_namesSeen{0};
+
 CVariable* CVariableMap::CreateAbsent(const std::string& name)
 {
+    const uint64_t bit = NameBit(name);
+    if ((s_namesSeen.load(std::memory_order_relaxed) & bit) == 0)
+        s_namesSeen.fetch_or(bit, std::memory_order_relaxed);
     auto owned = std::make_unique<CVariable>(name);
     CVariable* v = owned.get();
     if (!m_tree && m_small.size() < kSmall) {
@@ -295,10 +300,12 @@ bool CVariableMap::Remove(const std::string& name)
     ++g_variableGeneration;
     CVariable* gone = nullptr;
     if (!m_tree) {
-        for (auto it = m_small.begin(); it != m_small.end(); ++it) {
-            if (it->name == name) {
-                gone = it->var;
-                m_small.erase(it);
+        // Newest first: locals are removed in the reverse order of their
+        // declaration (a name is in the map at most once).
+        for (size_t i = m_small.size(); i-- > 0;) {
+            if (m_small[i].name == name) {
+                gone = m_small[i].var;
+                m_small.erase(m_small.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
         }

@@ -7,6 +7,7 @@
 #include "zrt/pool.h"
 #include "zrt/value.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -148,6 +149,12 @@ class CVariableMap
     }
     // Create for a name the caller has just found missing.
     CVariable* CreateAbsent(const std::string& name);
+    // False when no map has ever held a variable of that name (a name
+    // called as a function is then no variable, without a lookup).
+    static bool MayHaveExisted(const std::string& name)
+    {
+        return (s_namesSeen.load(std::memory_order_relaxed) & NameBit(name)) != 0;
+    }
     bool Remove(const std::string& name);
     void Clear();
     size_t Size() const { return m_tree ? m_tree->size() : m_small.size(); }
@@ -165,6 +172,11 @@ class CVariableMap
             return nullptr;
         return e.var;
     }
+    // The variable at that place of the small list, or null.
+    CVariable* VarAtSlot(size_t slot) const
+    {
+        return !m_tree && slot < m_small.size() ? m_small[slot].var : nullptr;
+    }
     // The place of v in the small list, or -1.
     int SlotOf(const CVariable* v) const
     {
@@ -177,6 +189,16 @@ class CVariableMap
     }
 
   private:
+    static uint64_t NameBit(const std::string& name)
+    {
+        const size_t n = name.size();
+        const unsigned h = n == 0 ? 0u
+                                  : static_cast<unsigned char>(name[0]) * 7u +
+                                        static_cast<unsigned char>(name[n - 1]) + n * 13u;
+        return uint64_t{1} << (h & 63u);
+    }
+    // One bit per hash of every name a map was ever given (never cleared).
+    static std::atomic<uint64_t> s_namesSeen;
     static constexpr size_t kSmall = 16;
     struct Entry {
         std::string name;

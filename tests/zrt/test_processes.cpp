@@ -142,6 +142,27 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
          {},
          {"Variable \"retval\" is destructing with non-zero reference count!",
           "Variable \"params[0]\" is destructing with non-zero reference count!"}},
+        {"parameters bound by each callee",
+         "function f(a) { a += a; rec(a, params); } "
+         "function g(b, a) { rec(typeof(a), b, params); } "
+         "function h(a) { rec(typeof(a), params); } function m(x) { rec(this, x, params); } "
+         "function main { shared string a = \"main\"; array o; o += 7; tlabel(o, \"x\", 0); "
+         "tmethod(o, \"m\", \"m\"); string s = \"rec(params);\"; int i; while (i < 2) { "
+         "call f(i); call g(5); call g(6, 7); call h; call o.m(8); call f(\"t\"); call s(9); "
+         "call h(i); i += 1; } }",
+         {"int:0 array:[int:0]", "string:string int:5 array:[int:5]",
+          "string:int int:6 array:[int:6,int:7]", "string:string array:[]",
+          "array:[int:7] int:7 array:[int:8]", "string:tt array:[string:tt]", "array:[int:9]",
+          "string:int array:[int:0]", "int:2 array:[int:2]", "string:string int:5 array:[int:5]",
+          "string:int int:6 array:[int:6,int:7]", "string:string array:[]",
+          "array:[int:7] int:7 array:[int:8]", "string:tt array:[string:tt]", "array:[int:9]",
+          "string:int array:[int:1]"},
+         {}},
+        {"bound element ended by the callee",
+         "function f(a) { rec(a); } function p(a) { params := 0; rec(typeof(a)); } "
+         "function main { call f(1); call p(2); }",
+         {"int:1"},
+         {"Variable \"params[0]\" is destructing with non-zero reference count!"}},
     });
 }
 

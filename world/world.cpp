@@ -38,6 +38,8 @@ const CCommand s_levelConfig(&CWorld::OnLevelConfig, "level_config", "end_config
 const CCommand s_defLevel(&CWorld::OnDefLevel, "def_level", "end_level");
 
 constexpr float kCentreX = 405.0f;
+constexpr float kCentreY = 385.0f;
+constexpr float kLevelDegreesToRadians = 0.0174533f;
 
 // Tells the world that the level's "run" call has ended (or was dropped or
 // killed), naming which Start posted it.
@@ -54,8 +56,6 @@ class CRunEndedCallback : public CCompletionCallback
   private:
     int m_call;
 };
-constexpr float kCentreY = 385.0f;
-constexpr float kLevelDegreesToRadians = 0.0174533f;
 
 double GameNow()
 {

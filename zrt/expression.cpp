@@ -760,6 +760,37 @@ bool CExpression::RunSimple(CPrepared& p, CVariable& r, bool& ok)
     return true;
 }
 
+// The host call of a prepared "[name =] host(operands)": the operands as
+// references to the named variables (names[i]) or as literals, the cursor
+// after the closing parenthesis, then the call into `result`. False when an
+// operand or the call fails (the cursor is where the walk would stop).
+bool CExpression::CallPreparedHost(CPrepared& p, CToken& fnToken, CVariable* const* names,
+                                   CVariable& result)
+{
+    CSystemFunction* fn = HostFunction(fnToken);
+    ArgVector args;
+    for (size_t i = 0; i < p.args.size(); ++i) {
+        args->emplace_back();
+        CVariable& a = *args->back();
+        if (names[i]) {
+            if (!TakeReference(*names[i], a)) {
+                m_stream.SetCursor(p.closeParen);
+                return false;
+            }
+        } else {
+            SetLiteral(a, *p.args[i]);
+        }
+    }
+    m_stream.SetCursor(p.closeParen);
+    CZrtEngine& engine = CZrtEngine::Instance();
+    const int errorsBefore = engine.ErrorCount();
+    if (!fn->Call(*args, result)) {
+        m_hostFailureReported = engine.ErrorCount() != errorsBefore;
+        return false;
+    }
+    return true;
+}
+
 // The walk's own steps for "[name =] host(operands)".
 bool CExpression::RunHost(CPrepared& p, CVariable& r, bool& ok)
 {
@@ -788,30 +819,9 @@ bool CExpression::RunHost(CPrepared& p, CVariable& r, bool& ok)
         right.emplace();
     }
     CVariable& callResult = target ? **right : r;
-    CSystemFunction* fn = HostFunction(fnToken);
-    {
-        ArgVector args;
-        for (size_t i = 0; i < p.args.size(); ++i) {
-            args->emplace_back();
-            CVariable& a = *args->back();
-            if (names[i]) {
-                if (!TakeReference(*names[i], a)) {
-                    m_stream.SetCursor(p.closeParen);
-                    ok = false;
-                    return true;
-                }
-            } else {
-                SetLiteral(a, *p.args[i]);
-            }
-        }
-        m_stream.SetCursor(p.closeParen);
-        CZrtEngine& engine = CZrtEngine::Instance();
-        const int errorsBefore = engine.ErrorCount();
-        if (!fn->Call(*args, callResult)) {
-            m_hostFailureReported = engine.ErrorCount() != errorsBefore;
-            ok = false;
-            return true;
-        }
+    if (!CallPreparedHost(p, fnToken, names, callResult)) {
+        ok = false;
+        return true;
     }
     m_stream.SetCursor(p.end);
     if (target) {
@@ -871,30 +881,9 @@ bool CExpression::RunHostStatement(CPrepared& p, bool& ok)
     CArgRef callResult;
     if (!callResult.Valid())
         return false;
-    CSystemFunction* fn = HostFunction(fnToken);
-    {
-        ArgVector args;
-        for (size_t i = 0; i < p.args.size(); ++i) {
-            args->emplace_back();
-            CVariable& a = *args->back();
-            if (names[i]) {
-                if (!TakeReference(*names[i], a)) {
-                    m_stream.SetCursor(p.closeParen);
-                    ok = false;
-                    return true;
-                }
-            } else {
-                SetLiteral(a, *p.args[i]);
-            }
-        }
-        m_stream.SetCursor(p.closeParen);
-        CZrtEngine& engine = CZrtEngine::Instance();
-        const int errorsBefore = engine.ErrorCount();
-        if (!fn->Call(*args, *callResult)) {
-            m_hostFailureReported = engine.ErrorCount() != errorsBefore;
-            ok = false;
-            return true;
-        }
+    if (!CallPreparedHost(p, fnToken, names, *callResult)) {
+        ok = false;
+        return true;
     }
     m_stream.SetCursor(p.end);
     if (!target) {

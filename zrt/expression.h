@@ -73,6 +73,8 @@ class CExpression
     bool RunIntCode(CPrepared& p, int32_t& value);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
+    bool CallPreparedHost(CPrepared& p, CToken& fnToken, CVariable* const* names,
+                          CVariable& result);
     bool RunAppend(CPrepared& p);
     bool RunHostStatement(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);

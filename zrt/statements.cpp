@@ -189,7 +189,7 @@ CExecutable::Result CExecutable::Declaration(int code)
             ++m_sharedLocals;
             ++g_sharedDeclarations;
         }
-        m_declared.push_back(name.text);
+        m_declared.push_back(v);
         CToken* t = &m_stream.Next();
         if (code != kKwVoid && IsOp(*t, kOpAssign)) {
             m_stream.Next();

@@ -279,7 +279,7 @@ CVariable* CVariableMap::CreateAbsent(const std::string& name)
     if (!m_tree && m_small.size() < kSmall) {
         if (m_small.capacity() == 0)
             m_small.reserve(8);
-        m_small.push_back({name, v});
+        m_small.push_back({name, v, NameKey(name)});
     } else {
         if (!m_tree) {
             auto tree = std::make_unique<Tree>();
@@ -316,6 +316,35 @@ bool CVariableMap::Remove(const std::string& name)
     // Destroyed after it left the map, as an erased tree node is.
     delete gone;
     return gone != nullptr;
+}
+
+bool CVariableMap::RemoveVar(CVariable* v)
+{
+    ++g_variableGeneration;
+    bool found = false;
+    if (!m_tree) {
+        for (size_t i = m_small.size(); i-- > 0;) {
+            if (m_small[i].var == v) {
+                m_small.erase(m_small.begin() + static_cast<std::ptrdiff_t>(i));
+                found = true;
+                break;
+            }
+        }
+    } else {
+        // Listed under its name unless an assignment renamed it since.
+        auto it = m_tree->find(v->Name());
+        if (it == m_tree->end() || it->second != v)
+            it = std::find_if(m_tree->begin(), m_tree->end(),
+                              [v](const auto& entry) { return entry.second == v; });
+        if (it != m_tree->end()) {
+            m_tree->erase(it);
+            found = true;
+        }
+    }
+    // Destroyed after it left the map, as an erased tree node is.
+    if (found)
+        delete v;
+    return found;
 }
 
 void CVariableMap::Clear()

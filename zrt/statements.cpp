@@ -164,7 +164,7 @@ CExecutable::Result CExecutable::Declaration(int code)
             ReportError("variable \"%s\" already exists!", name.text.c_str());
             return kEnded;
         }
-        CVariable* v = m_locals.CreateAbsent(name.text);
+        CVariable* v = m_locals.CreateDeclared(name.text);
         switch (code) {
         case kKwInt:
             v->SetInt(0);
@@ -182,6 +182,7 @@ CExecutable::Result CExecutable::Declaration(int code)
             v->SetArray();
             break;
         default:
+            v->Clear();
             break;
         }
         v->SetShared(m_sharedPrefix);

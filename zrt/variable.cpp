@@ -265,6 +265,50 @@ CVariableMap::~CVariableMap()
 {
     ++g_variableGeneration;
     Clear();
+    DestroyAsleep();
+}
+
+void CVariableMap::PopNewest()
+{
+    ++g_variableGeneration;
+    Entry& e = m_small.back();
+    if (m_asleep.size() < kAsleep && e.var->Name() == e.name) {
+        if (m_asleep.capacity() == 0)
+            m_asleep.reserve(kAsleep);
+        m_asleep.push_back(std::move(e));
+        m_small.pop_back();
+        return;
+    }
+    CVariable* gone = e.var;
+    m_small.pop_back();
+    delete gone;
+}
+
+CVariable* CVariableMap::WakeNewest()
+{
+    CVariable* v = m_asleep.back().var;
+    if (m_tree || m_small.size() >= kSmall) {
+        // Rare: a map past its small list takes it as a new variable.
+        std::string name = std::move(m_asleep.back().name);
+        m_asleep.pop_back();
+        delete v;
+        return CreateAbsent(name);
+    }
+    if (m_small.capacity() == 0)
+        m_small.reserve(8);
+    m_small.push_back(std::move(m_asleep.back()));
+    m_asleep.pop_back();
+    ++g_variableGeneration;
+    return v;
+}
+
+void CVariableMap::DestroyAsleep()
+{
+    // Plain values nothing refers to: destroying them has no effect.
+    std::vector<Entry, zrt::PoolAllocator<Entry>> asleep;
+    asleep.swap(m_asleep);
+    for (const Entry& e : asleep)
+        delete e.var;
 }
 
 std::atomic<uint64_t> CVariableMap::s_namesSeen{0};

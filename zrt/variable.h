@@ -157,14 +157,20 @@ class CVariableMap
         return (s_namesSeen.load(std::memory_order_relaxed) & NameBit(name)) != 0;
     }
     bool Remove(const std::string& name);
-    // Removes and destroys the newest variable of the small list (the last
-    // declared local).
-    void PopNewest()
+    // Removes the newest variable of the small list (the last declared
+    // local), which holds a plain value that nothing refers to, so that
+    // destroying it would have no effect. It is kept out of sight for
+    // WakeDeclared when there is room and it still has the name it is listed
+    // under, and destroyed otherwise.
+    void PopNewest();
+    // CreateAbsent for a declared local: the variable of that name that
+    // PopNewest kept last when there is one (holding its old plain value,
+    // which the caller replaces); a new one otherwise.
+    CVariable* CreateDeclared(const std::string& name)
     {
-        ++g_variableGeneration;
-        CVariable* gone = m_small.back().var;
-        m_small.pop_back();
-        delete gone;
+        if (!m_asleep.empty() && m_asleep.back().name == name)
+            return WakeNewest();
+        return CreateAbsent(name);
     }
     // Removes and destroys v when it is a variable of this map; false
     // otherwise. Searches newest first, as locals go in the reverse order of
@@ -241,6 +247,12 @@ class CVariableMap
     };
     using Tree = std::map<std::string, CVariable*, std::less<>,
                           zrt::PoolAllocator<std::pair<const std::string, CVariable*>>>;
+    CVariable* WakeNewest();
+    void DestroyAsleep();
     std::vector<Entry, zrt::PoolAllocator<Entry>> m_small;
     std::unique_ptr<Tree> m_tree;
+    // Variables PopNewest kept: in no lookup, each holding a plain value
+    // nothing refers to; the last one kept is at the back.
+    static constexpr size_t kAsleep = 4;
+    std::vector<Entry, zrt::PoolAllocator<Entry>> m_asleep;
 };

@@ -272,6 +272,7 @@ void CVariableMap::PopNewest()
     ++g_variableGeneration;
     const size_t i = Visible() - 1;
     Entry& e = m_small[i];
+    --m_visible;
     if (m_hidden < kHidden && SameName(e.var->Name(), e.name)) {
         ++m_hidden;
         return;
@@ -307,6 +308,7 @@ CVariable* CVariableMap::CreateAbsent(const std::string& name)
         if (m_small.capacity() == 0)
             m_small.reserve(8);
         m_small.push_back({name, v, NameKey(name)});
+        ++m_visible;
     } else {
         if (!m_tree) {
             auto tree = std::make_unique<Tree>();
@@ -314,6 +316,7 @@ CVariable* CVariableMap::CreateAbsent(const std::string& name)
                 tree->emplace(e.name, e.var);
             m_tree = std::move(tree);
             m_small.clear();
+            m_visible = 0;
         }
         m_tree->emplace(name, v);
     }
@@ -333,6 +336,7 @@ bool CVariableMap::Remove(const std::string& name)
             if (m_small[i].name == name) {
                 gone = m_small[i].var;
                 m_small.erase(m_small.begin() + static_cast<std::ptrdiff_t>(i));
+                --m_visible;
                 break;
             }
         }
@@ -353,6 +357,7 @@ bool CVariableMap::RemoveVar(CVariable* v)
         for (size_t i = Visible(); i-- > 0;) {
             if (m_small[i].var == v) {
                 m_small.erase(m_small.begin() + static_cast<std::ptrdiff_t>(i));
+                --m_visible;
                 found = true;
                 break;
             }
@@ -401,6 +406,7 @@ void CVariableMap::Clear()
     for (size_t i = 0; i < n; ++i)
         gone[i] = order[i]->var;
     m_small.clear();
+    m_visible = 0;
     for (size_t i = 0; i < n; ++i)
         delete gone[i];
 }

@@ -181,9 +181,10 @@ class CVariableMap
     CVariable* CreateDeclared(const std::string& name, uint64_t key)
     {
         if (m_hidden != 0) {
-            Entry& e = m_small[m_small.size() - m_hidden];
+            Entry& e = m_small[m_visible];
             if (e.key == key && (name.size() <= 7 || e.name == name)) {
                 --m_hidden;
+                ++m_visible;
                 ++g_variableGeneration;
                 return e.var;
             }
@@ -267,7 +268,7 @@ class CVariableMap
                           zrt::PoolAllocator<std::pair<const std::string, CVariable*>>>;
     // The entries of the small list that lookups see: all but the last
     // m_hidden.
-    size_t Visible() const { return m_small.size() - m_hidden; }
+    size_t Visible() const { return m_visible; }
     // Destroys the entries out of sight.
     void DropHidden();
     std::vector<Entry, zrt::PoolAllocator<Entry>> m_small;
@@ -277,4 +278,5 @@ class CVariableMap
     // nothing refers to, for CreateDeclared; no lookup sees them.
     static constexpr size_t kHidden = 4;
     size_t m_hidden = 0;
+    size_t m_visible = 0; // m_small.size() - m_hidden
 };

@@ -10,6 +10,7 @@
 #include "zrt/token_stream.h"
 #include "zrt/vocabulary.h"
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -908,20 +909,53 @@ bool CExpression::TryPreparedStatement(bool& ok)
     if (!p)
         return false;
     m_hostFailureReported = false;
-    if (p->isInt) {
+    // "name op= number" on an int, the commonest statement, without a call.
+    if (p->shape == CPrepared::kAssignLiteral) {
+        CVariable* v = Lookup(*p->target);
+        CIntValue* iv = v ? IntOf(v) : nullptr;
+        int32_t value;
+        if (iv && IntBinary(p->assignOp, iv->m_value, p->code[0].value, value)) {
+            iv->m_value = value;
+            m_stream.SetCursor(std::next(p->end));
+            ok = true;
+            return true;
+        }
+    } else if (p->isInt) {
         int32_t value;
         if (RunInt(*p, value)) {
+            m_stream.SetCursor(std::next(p->end));
             ok = true;
             return true;
         }
     }
-    if (p->isSimple && p->assignOp == kOpAddAssign && RunAppend(*p)) {
-        ok = true;
-        return true;
+    return TryPreparedStatementSlow(*p, ok);
+}
+
+// The forms of a statement that are not integer ones; the statement's value
+// is taken as the walk takes it where a form needs one.
+[[gnu::noinline]] bool CExpression::TryPreparedStatementSlow(CPrepared& p, bool& ok)
+{
+    if (p.isSimple) {
+        if (p.assignOp == kOpAddAssign && RunAppend(p)) {
+            m_stream.SetCursor(std::next(p.end));
+            ok = true;
+            return true;
+        }
+        CArgRef value;
+        if (!value.Valid() || !RunSimple(p, *value, ok))
+            return false;
+    } else if (p.isHost) {
+        if (!RunHostStatement(p, ok)) {
+            CArgRef value;
+            if (!value.Valid() || !RunHost(p, *value, ok))
+                return false;
+        }
+    } else {
+        return false;
     }
-    if (p->isHost)
-        return RunHostStatement(*p, ok);
-    return false;
+    if (ok)
+        m_stream.SetCursor(std::next(p.end));
+    return true;
 }
 
 bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)

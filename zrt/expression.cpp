@@ -847,9 +847,16 @@ bool CExpression::RunAppend(CPrepared& p)
     auto* arr = static_cast<CArrayValue*>(target->Own());
     if (p.operand->type == kTokIdent) {
         CVariable* operand = Lookup(*p.operand);
-        if (!operand || operand->Own()->IsRef() || operand->Name().empty())
+        if (!operand)
+            return false;
+        const CValue* v = operand->Own();
+        if (v->IsRef() || !operand->HasName())
             return false;
         m_stream.SetCursor(p.end);
+        if (v->Code() == kTypeInt) {
+            arr->AppendInt(nullptr, static_cast<const CIntValue*>(v)->m_value);
+            return true;
+        }
         arr->AppendCopy(*operand);
         return true;
     }
@@ -868,7 +875,7 @@ bool CExpression::RunAppend(CPrepared& p)
 bool CExpression::RunHostStatement(CPrepared& p, bool& ok)
 {
     CVariable* target = p.target ? Lookup(*p.target) : nullptr;
-    if (p.target && (!target || target->Own()->IsRef() || target->Name().empty()))
+    if (p.target && (!target || target->Own()->IsRef() || !target->HasName()))
         return false;
     CVariable* names[8];
     for (size_t i = 0; i < p.args.size(); ++i) {
@@ -920,7 +927,7 @@ bool CExpression::TryPreparedStatement(bool& ok)
             ok = true;
             return true;
         }
-    } else if (p->isInt) {
+    } else if (p->isInt && !p->appends) {
         int32_t value;
         if (RunInt(*p, value)) {
             m_stream.SetCursor(std::next(p->end));
@@ -935,12 +942,17 @@ bool CExpression::TryPreparedStatement(bool& ok)
 // is taken as the walk takes it where a form needs one.
 [[gnu::noinline]] bool CExpression::TryPreparedStatementSlow(CPrepared& p, bool& ok)
 {
-    if (p.isSimple) {
-        if (p.assignOp == kOpAddAssign && RunAppend(p)) {
+    if (p.appends) {
+        // An array's "+=" first (the integer form would find no integer
+        // target), then the integer form when the target is no array.
+        int32_t value;
+        if (RunAppend(p) || (p.isInt && p.shape != CPrepared::kAssignLiteral && RunInt(p, value))) {
             m_stream.SetCursor(std::next(p.end));
             ok = true;
             return true;
         }
+    }
+    if (p.isSimple) {
         CArgRef value;
         if (!value.Valid() || !RunSimple(p, *value, ok))
             return false;

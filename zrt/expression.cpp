@@ -990,6 +990,11 @@ bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)
     return false;
 }
 
+bool CExpression::RunPreparedInt(CPrepared& p, size_t temps, int32_t& value)
+{
+    return RoomForWalk(temps) && RunInt(p, value);
+}
+
 bool CExpression::TryPreparedInt(int terminator, int32_t& value, size_t temps)
 {
     CPrepared* p = PreparedAt(terminator, temps);

@@ -650,6 +650,18 @@ CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
     }
 }
 
+// The wake check of a sleeping body: true while it sleeps on (the next pass
+// then reads the clock), otherwise it is woken.
+[[gnu::noinline]] bool CExecutable::StillAsleep(CZrtThreadState& ts)
+{
+    if (m_wake >= ts.Stamp()) {
+        CZrtEngine::Instance().WantClock();
+        return true;
+    }
+    m_wake = 0;
+    return false;
+}
+
 bool CExecutable::Step()
 {
     // Each body of the chain of callees checks its sleep and steps its
@@ -660,18 +672,16 @@ bool CExecutable::Step()
     if (m_threadBodies == 0) {
         // Only the deepest callee can sleep: the others wait for their call.
         body = m_leaf;
-        if (body->m_wake != 0) {
-            if (body->m_wake >= ts.timeStamp)
+        if (body->m_wake != 0) [[unlikely]] {
+            if (body->StillAsleep(ts))
                 return true;
-            body->m_wake = 0;
         }
     } else {
         body = this;
         for (;;) {
             if (body->m_wake != 0) {
-                if (body->m_wake >= ts.timeStamp)
+                if (body->StillAsleep(ts))
                     return true;
-                body->m_wake = 0;
             }
             if (!body->m_threads.empty()) {
                 for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
@@ -698,6 +708,9 @@ bool CExecutable::Step()
         ReportError("not enough memory to run the statement!");
         result = false;
     }
+    // A body that went to sleep has the next pass read the clock.
+    if (body->m_wake != 0) [[unlikely]]
+        CZrtEngine::Instance().WantClock();
     if (clean && ts.errors != 0) {
         try {
             body->DumpError();

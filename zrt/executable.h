@@ -16,6 +16,7 @@
 #include <vector>
 
 class CScriptFunction;
+struct CZrtThreadState;
 
 // A wait for a named event. The target is held through a reference, so that
 // a target variable that dies before the event arrives detaches it instead
@@ -92,13 +93,17 @@ class CExecutable : public CVariableScope
 
   private:
     friend class CZrtEngine;
+    bool StillAsleep(CZrtThreadState& ts);
     // Statements (statements.cpp).
     Result ExecuteExpressionStatement();
     Result Declaration(int keywordCode);
     bool OpenParen(const char* keyword);
     bool ParenCondition(const char* keyword, bool& truth);
+    Result ExecuteByType(CToken& t);
     Result If();
+    Result IfBranch(bool truth);
     Result While();
+    Result SkipBlock();
     Result For();
     Result BreakContinue(bool isBreak);
     Result ClosingBrace();

@@ -38,7 +38,8 @@ class CExpression
     bool TryPrepared(CVariable& result, int terminator, bool& ok);
     // The same for an expression statement, whose value nobody reads: forms
     // that would only fill the value skip it (an append to an array, the
-    // assignment of a host call's result to a plain variable).
+    // assignment of a host call's result to a plain variable). When it ran
+    // and ok is true, the cursor stands past the statement's ";".
     bool TryPreparedStatement(bool& ok);
     // The same for a condition: only integer forms, whose value it gives.
     // temps is the number of temporaries the caller holds for the walk that
@@ -49,6 +50,11 @@ class CExpression
     // the ")" as the walk of the condition leaves it. False when nothing
     // happened.
     bool TryPreparedBranch(bool& truth, std::list<CToken>::iterator& brace);
+
+    // Runs an integer form made for a token of a preparable list (the
+    // condition of a branch form, or an expression statement's form) as
+    // TryPreparedInt would; temps as there. False when nothing happened.
+    bool RunPreparedInt(class CPrepared& p, size_t temps, int32_t& value);
 
     // The variable a name token stands for in this body, through the
     // token's lookup cache; null when there is none (nothing reported).
@@ -77,6 +83,7 @@ class CExpression
                           CVariable& result);
     bool RunAppend(CPrepared& p);
     bool RunHostStatement(CPrepared& p, bool& ok);
+    bool TryPreparedStatementSlow(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
     CVariable* LookupMiss(CToken& t);
     CVariable* LookupSlow(CToken& t);

@@ -49,6 +49,15 @@ struct CToken {
     uint64_t cacheScriptGeneration = 0;
     class CScriptFunction* cacheScript = nullptr;
 
+    // The form of the statement that starts here, in lists of script
+    // functions that never change (see ExecuteStatement): 0 not classified
+    // yet. statementExpr is the integer form it runs (the condition of an
+    // "if" or "while", or the statement itself), statementJump the "{" of an
+    // "if" or "while" or the loop head a loop's "}" goes back to.
+    uint8_t statementForm = 0;
+    class CPrepared* statementExpr = nullptr;
+    std::list<CToken>::iterator statementJump;
+
     int Code() const { return static_cast<int>(value.i); }
     void SetInt(int32_t v) { value.i = v; }
 };

@@ -264,6 +264,13 @@ TEST_F(ProcessesTest, PassCounting)
     // ";" after the call.
     RunMain("function g { rec(1); rec(2); } function main { recp(0); call g; recp(3); }");
     EXPECT_EQ(records, (std::vector<std::string>{"p1:int:0", "int:1", "int:2", "p7:int:3"}));
+    // A loop costs a pass for its head, each statement and its "}", every
+    // time round and in every call alike.
+    records.clear();
+    RunMain("function f { int i; while (i < 3) { i += 1; if (i == 2) { recp(i); } } recp(9); } "
+            "function main { call f; call f; }");
+    EXPECT_EQ(records,
+              (std::vector<std::string>{"p18:int:2", "p26:int:9", "p38:int:2", "p46:int:9"}));
     // sleep 0 keeps a body asleep until the clock has moved.
     records.clear();
     g_tick = 0;

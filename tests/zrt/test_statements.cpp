@@ -170,6 +170,17 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "a = setout(x, 1);",
         "fail();",
         "int x; x = setout(x); rec(x);",
+        // Loops whose statements run many times: a value that stops being
+        // an integer half-way, a block of its own inside a loop, break and
+        // continue, branches nested in branches.
+        "void x; x = 0; int n; while (x < 3) { n += 1; x += 1; if (n == 2) { x = 1.5; } } "
+        "rec(x, n);",
+        "int i; while (i < 3) { i += 1; { rec(i); } } rec(i);",
+        "int i; int s; while (1) { i += 1; if (i > 5) { break; } if (i % 2) { continue; } "
+        "s += i; } rec(i, s);",
+        "int i; int a; int b; while (i < 6) { if (i < 2) { a += 1; } else { if (i < 4) { b += 1; } "
+        "else { a += 10; } } i += 1; } rec(a, b);",
+        "int i; int d; while (i < 5) { i += 1; d = 3 - i; d = i / d; rec(d); }",
         // Calls: arguments and returned values.
         "call g(2 - 5); rec(retval[0]); int y = 4; call g(y); rec(retval); call g(y, y + 1); "
         "rec(retval);",

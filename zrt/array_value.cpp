@@ -36,49 +36,13 @@ CArrayValue::~CArrayValue()
     m_labels.clear();
 }
 
-std::string CArrayValue::ArrayName() const
-{
-    return m_holder->Own()->Owner()->Name();
-}
-
-namespace
-{
-
-// Appends "[i]" without going through printf (names are made per append).
-void AppendIndex(std::string& name, size_t i)
-{
-    char digits[24];
-    char* p = digits + sizeof digits;
-    do {
-        *--p = static_cast<char>('0' + i % 10);
-        i /= 10;
-    } while (i != 0);
-    name += '[';
-    name.append(p, static_cast<size_t>(digits + sizeof digits - p));
-    name += ']';
-}
-
-} // namespace
-
-std::string CArrayValue::ElementName(size_t i) const
-{
-    std::string name = ArrayName();
-    AppendIndex(name, i);
-    return name;
-}
-
 void CArrayValue::RenameElements(size_t from)
 {
     NestingGuard guard;
     if (!guard.ok)
         return;
-    const std::string base = ArrayName();
-    std::string name;
-    for (size_t i = from; i < m_elements.size(); ++i) {
-        name = base;
-        AppendIndex(name, i);
-        m_elements[i]->SetName(name);
-    }
+    for (size_t i = from; i < m_elements.size(); ++i)
+        m_elements[i]->SetElementName(m_holder, i);
 }
 
 bool CArrayValue::OnRename()
@@ -87,12 +51,17 @@ bool CArrayValue::OnRename()
     return true;
 }
 
+std::unique_ptr<CVariable> CArrayValue::NewElement()
+{
+    return std::make_unique<CVariable>(m_holder, m_elements.size());
+}
+
 void CArrayValue::AppendCopy(const CVariable& src)
 {
     NestingGuard guard;
     if (!guard.ok)
         return;
-    auto e = std::make_unique<CVariable>(ElementName(m_elements.size()));
+    auto e = NewElement();
     e->CopyValue(src);
     // An appended array names its own elements after the new element (plain
     // values have nothing to rename).
@@ -106,6 +75,8 @@ void CArrayValue::AppendCopyReusing(std::unique_ptr<CVariable> element, const CV
     NestingGuard guard;
     if (!guard.ok)
         return;
+    // Named after this array and place, as a new element would be.
+    element->SetElementName(m_holder, m_elements.size());
     element->CopyValue(src);
     element->Own()->OnRename();
     m_elements.push_back(std::move(element));
@@ -119,9 +90,12 @@ void CArrayValue::AppendInt(std::unique_ptr<CVariable>* spare, int32_t value)
     NestingGuard guard;
     if (!guard.ok)
         return;
-    if (!element)
-        element = std::make_unique<CVariable>(ElementName(m_elements.size()));
+    if (!element) {
+        m_elements.push_back(std::make_unique<CVariable>(m_holder, m_elements.size(), value));
+        return;
+    }
     // A spare element holds a plain value of its own, often an int already.
+    element->SetElementName(m_holder, m_elements.size());
     if (CValue* v = element->Own(); v->Code() == kTypeInt)
         static_cast<CIntValue*>(v)->m_value = value;
     else
@@ -131,7 +105,7 @@ void CArrayValue::AppendInt(std::unique_ptr<CVariable>* spare, int32_t value)
 
 void CArrayValue::AppendString(const std::string& s)
 {
-    auto e = std::make_unique<CVariable>(ElementName(m_elements.size()));
+    auto e = NewElement();
     e->SetString(s);
     m_elements.push_back(std::move(e));
 }
@@ -196,6 +170,10 @@ bool CArrayValue::BinaryOp(int op, CVariable& right, CVariable& result)
         m_methods.swap(copy->m_methods);
         m_inMethods.swap(copy->m_inMethods);
         m_elements.swap(copy->m_elements);
+        // The copy's elements are named after the scratch variable, which
+        // has this array's name but goes now.
+        for (const auto& e : m_elements)
+            e->MoveElementName(m_holder);
         RenameElements(0);
         old.clear();
         result.SetVoid();

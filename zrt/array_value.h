@@ -64,8 +64,8 @@ class CArrayValue final : public CValue
     bool RemoveElement(int32_t i);
 
   private:
-    std::string ArrayName() const;
-    std::string ElementName(size_t i) const;
+    // A void element for the next place.
+    std::unique_ptr<CVariable> NewElement();
     void RenameElements(size_t from);
 
     std::map<std::string, int32_t> m_labels;

@@ -10,6 +10,7 @@
 #include "zrt/token_stream.h"
 #include "zrt/vocabulary.h"
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -846,9 +847,16 @@ bool CExpression::RunAppend(CPrepared& p)
     auto* arr = static_cast<CArrayValue*>(target->Own());
     if (p.operand->type == kTokIdent) {
         CVariable* operand = Lookup(*p.operand);
-        if (!operand || operand->Own()->IsRef() || operand->Name().empty())
+        if (!operand)
+            return false;
+        const CValue* v = operand->Own();
+        if (v->IsRef() || !operand->HasName())
             return false;
         m_stream.SetCursor(p.end);
+        if (v->Code() == kTypeInt) {
+            arr->AppendInt(nullptr, static_cast<const CIntValue*>(v)->m_value);
+            return true;
+        }
         arr->AppendCopy(*operand);
         return true;
     }
@@ -867,7 +875,7 @@ bool CExpression::RunAppend(CPrepared& p)
 bool CExpression::RunHostStatement(CPrepared& p, bool& ok)
 {
     CVariable* target = p.target ? Lookup(*p.target) : nullptr;
-    if (p.target && (!target || target->Own()->IsRef() || target->Name().empty()))
+    if (p.target && (!target || target->Own()->IsRef() || !target->HasName()))
         return false;
     CVariable* names[8];
     for (size_t i = 0; i < p.args.size(); ++i) {
@@ -908,20 +916,58 @@ bool CExpression::TryPreparedStatement(bool& ok)
     if (!p)
         return false;
     m_hostFailureReported = false;
-    if (p->isInt) {
+    // "name op= number" on an int, the commonest statement, without a call.
+    if (p->shape == CPrepared::kAssignLiteral) {
+        CVariable* v = Lookup(*p->target);
+        CIntValue* iv = v ? IntOf(v) : nullptr;
+        int32_t value;
+        if (iv && IntBinary(p->assignOp, iv->m_value, p->code[0].value, value)) {
+            iv->m_value = value;
+            m_stream.SetCursor(std::next(p->end));
+            ok = true;
+            return true;
+        }
+    } else if (p->isInt && !p->appends) {
         int32_t value;
         if (RunInt(*p, value)) {
+            m_stream.SetCursor(std::next(p->end));
             ok = true;
             return true;
         }
     }
-    if (p->isSimple && p->assignOp == kOpAddAssign && RunAppend(*p)) {
-        ok = true;
-        return true;
+    return TryPreparedStatementSlow(*p, ok);
+}
+
+// The forms of a statement that are not integer ones; the statement's value
+// is taken as the walk takes it where a form needs one.
+[[gnu::noinline]] bool CExpression::TryPreparedStatementSlow(CPrepared& p, bool& ok)
+{
+    if (p.appends) {
+        // An array's "+=" first (the integer form would find no integer
+        // target), then the integer form when the target is no array.
+        int32_t value;
+        if (RunAppend(p) || (p.isInt && p.shape != CPrepared::kAssignLiteral && RunInt(p, value))) {
+            m_stream.SetCursor(std::next(p.end));
+            ok = true;
+            return true;
+        }
     }
-    if (p->isHost)
-        return RunHostStatement(*p, ok);
-    return false;
+    if (p.isSimple) {
+        CArgRef value;
+        if (!value.Valid() || !RunSimple(p, *value, ok))
+            return false;
+    } else if (p.isHost) {
+        if (!RunHostStatement(p, ok)) {
+            CArgRef value;
+            if (!value.Valid() || !RunHost(p, *value, ok))
+                return false;
+        }
+    } else {
+        return false;
+    }
+    if (ok)
+        m_stream.SetCursor(std::next(p.end));
+    return true;
 }
 
 bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)

@@ -38,7 +38,8 @@ class CExpression
     bool TryPrepared(CVariable& result, int terminator, bool& ok);
     // The same for an expression statement, whose value nobody reads: forms
     // that would only fill the value skip it (an append to an array, the
-    // assignment of a host call's result to a plain variable).
+    // assignment of a host call's result to a plain variable). When it ran
+    // and ok is true, the cursor stands past the statement's ";".
     bool TryPreparedStatement(bool& ok);
     // The same for a condition: only integer forms, whose value it gives.
     // temps is the number of temporaries the caller holds for the walk that
@@ -82,6 +83,7 @@ class CExpression
                           CVariable& result);
     bool RunAppend(CPrepared& p);
     bool RunHostStatement(CPrepared& p, bool& ok);
+    bool TryPreparedStatementSlow(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
     CVariable* LookupMiss(CToken& t);
     CVariable* LookupSlow(CToken& t);

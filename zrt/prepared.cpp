@@ -258,6 +258,7 @@ CPrepared* CPrepared::Make(CTokenList& list, CTokenList::Iterator start, int ter
             p->operand = &*rhs;
             p->end = after;
             p->isSimple = true;
+            p->appends = p->assignOp == kOpAddAssign;
         }
     }
     // An integer expression.

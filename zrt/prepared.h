@@ -78,4 +78,7 @@ class CPrepared
     CTokenList::Iterator conditionStart;
     CPrepared* condition = nullptr;
     CTokenList::Iterator brace;
+    // kSimple with "+=": as a statement, an append when the target holds an
+    // array.
+    bool appends = false;
 };

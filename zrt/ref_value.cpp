@@ -198,7 +198,7 @@ bool CRefValue::Attach(CVariable* var)
     if (v->IsRef())
         v = v->Deref();
     CVariable* w = v->Holder();
-    if (w->Name().empty()) {
+    if (!w->HasName()) {
         ReportError("non l-value to attach in a ref!");
         return false;
     }
@@ -234,7 +234,7 @@ bool CRefValue::BinaryOp(int op, CVariable& right, CVariable& result)
 
 bool CRefValue::UnaryOp(int op, CVariable& result)
 {
-    const bool named = !m_holder->Name().empty();
+    const bool named = m_holder->HasName();
     if (op == kOpStar) {
         if (named) {
             CVariable* holder = m_holder;
@@ -264,7 +264,7 @@ bool CRefValue::UnaryOp(int op, CVariable& result)
 CRefRefValue::CRefRefValue(CVariable* holder, CVariable* var) : CRefValue(holder)
 {
     m_code = kTypeRefRef;
-    if (var && !var->Name().empty()) {
+    if (var && var->HasName()) {
         m_target = var;
         var->AddRefCount();
     } else {

@@ -86,7 +86,7 @@ class CRefRegistry
 inline bool TakeReference(CVariable& v, CVariable& result)
 {
     CValue* own = v.Own();
-    if (own->IsRef() || v.Name().empty())
+    if (own->IsRef() || !v.HasName())
         return own->UnaryOp(kOpAmp, result);
     result.Clear();
     result.Emplace<CRefValue>()->SetTargetDirect(&v);

@@ -242,17 +242,12 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
 {
     bool ok;
     if (m_eval.TryPreparedStatement(ok)) {
-        if (!ok && m_eval.HostFailureReported())
-            return kEnded;
-        if (!IsPunct(m_stream.Cur(), kPunSemicolon)) {
+        // A prepared form that ran steps past the ";" itself.
+        if (ok)
+            return kPositioned;
+        if (!m_eval.HostFailureReported() && !IsPunct(m_stream.Cur(), kPunSemicolon))
             ReportError("awaiting \";\" after expression!");
-            return kEnded;
-        }
-        if (!ok)
-            return kEnded;
-        // Past the ";", as the statement's end would step.
-        m_stream.Next();
-        return kPositioned;
+        return kEnded;
     }
     CArgRef value;
     if (!value.Valid())

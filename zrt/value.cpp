@@ -13,7 +13,7 @@ const std::string kEmpty;
 // result is a reference to holder when it is named, else a copy of the value.
 void AssignmentResult(CVariable& holder, CVariable& result)
 {
-    if (!holder.Name().empty()) {
+    if (holder.HasName()) {
         result.SetRef(&holder);
         return;
     }
@@ -34,7 +34,7 @@ bool CValue::UnaryOp(int op, CVariable& result)
     switch (op) {
     case kOpAmp: {
         CVariable* owner = Owner();
-        if (owner && !owner->Name().empty()) {
+        if (owner && owner->HasName()) {
             CVariable* target = Deref()->Owner();
             // The reference goes into the result's own storage; writing it
             // through a reference the result might hold would retype that

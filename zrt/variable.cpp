@@ -34,7 +34,7 @@ CVariable::CVariable(std::string name) : m_name(std::move(name))
     m_value = new (m_storage) CVoidValue(this);
 }
 
-CVariable::CVariable(const CVariable& other) : m_name(other.m_name)
+CVariable::CVariable(const CVariable& other) : m_name(other.Name())
 {
     m_value = new (m_storage) CVoidValue(this);
     CopyValue(other);
@@ -44,7 +44,8 @@ CVariable& CVariable::operator=(const CVariable& other)
 {
     if (this == &other)
         return *this;
-    m_name = other.m_name;
+    m_name = other.Name();
+    m_nameBase = nullptr;
     CopyValue(other);
     return *this;
 }
@@ -53,7 +54,7 @@ CVariable::~CVariable()
 {
     if (m_refCount != 0) {
         ReportError("Variable \"%s\" is destructing with non-zero reference count!",
-                    m_name.c_str());
+                    Name().c_str());
         CRefRegistry::ForgetTarget(this);
         m_refCount = 0;
     }
@@ -70,13 +71,43 @@ void CVariable::DestroyValue()
 void CVariable::SetName(const std::string& name)
 {
     m_name = name;
+    m_nameBase = nullptr;
     m_value->OnRename();
+}
+
+void CVariable::SetElementName(CVariable* base, size_t index)
+{
+    m_name.clear();
+    m_nameBase = base;
+    m_nameIndex = index;
+    m_value->OnRename();
+}
+
+const std::string& CVariable::MakeName() const
+{
+    // "[i]" without going through printf.
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    size_t i = m_nameIndex;
+    do {
+        *--p = static_cast<char>('0' + i % 10);
+        i /= 10;
+    } while (i != 0);
+    *--p = '[';
+    std::string name = m_nameBase->Name();
+    name.reserve(name.size() + static_cast<size_t>(end - p) + 1);
+    name.append(p, static_cast<size_t>(end - p));
+    name += ']';
+    m_name = std::move(name);
+    m_nameBase = nullptr;
+    return m_name;
 }
 
 void CVariable::DropRefCount()
 {
     if (m_refCount <= 0) {
-        ReportError("Variable %s: reference count < 0!", m_name.c_str());
+        ReportError("Variable %s: reference count < 0!", Name().c_str());
         return;
     }
     --m_refCount;
@@ -220,6 +251,23 @@ void CVariable::CopyValue(const CVariable& src)
             break;
         }
     }
+    // A number or void over a number or void: nothing to destroy, nothing
+    // that can fail.
+    if ((m_value->Code() & (kTypeInt | kTypeFloat | kTypeVoid)) != 0) {
+        switch (code) {
+        case kTypeInt:
+            m_value = new (m_storage) CIntValue(this, static_cast<CIntValue*>(s)->m_value);
+            return;
+        case kTypeFloat:
+            m_value = new (m_storage) CFloatValue(this, static_cast<CFloatValue*>(s)->m_value);
+            return;
+        case kTypeVoid:
+            m_value = new (m_storage) CVoidValue(this);
+            return;
+        default:
+            break;
+        }
+    }
     switch (code) {
     case kTypeInt:
     case kTypeFloat:
@@ -237,7 +285,7 @@ void CVariable::CopyValue(const CVariable& src)
     // The source may live inside the value being replaced (an element of an
     // array held here): copy into a scratch variable first.
     if (m_value->Code() == kTypeArray) {
-        CVariable scratch(m_name);
+        CVariable scratch(Name());
         s->CopyInto(scratch);
         DestroyValue();
         m_value = new (m_storage) CVoidValue(this);

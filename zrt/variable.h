@@ -23,12 +23,25 @@ class CVariable
 {
   public:
     // Room for the largest value class (the array).
-    static constexpr size_t kStorageSize = 184;
+    static constexpr size_t kStorageSize = 176;
 
     ZRT_POOLED_CLASS(CVariable)
 
     CVariable();
     explicit CVariable(std::string name);
+    // An element of the array that base holds, at index: named
+    // "<base's name>[index]". The name is made when it is first read (most
+    // elements are never asked), from what the names are then; an array
+    // renames its elements whenever its own name or their places change.
+    CVariable(CVariable* base, size_t index) : m_nameBase(base), m_nameIndex(index)
+    {
+        m_value = new (m_storage) CVoidValue(this);
+    }
+    // The same holding an int.
+    CVariable(CVariable* base, size_t index, int32_t value) : m_nameBase(base), m_nameIndex(index)
+    {
+        m_value = new (m_storage) CIntValue(this, value);
+    }
     // Copies name and value; the reference count starts at 0.
     CVariable(const CVariable& other);
     // Copies name and value. The reference count belongs to this storage and
@@ -36,9 +49,26 @@ class CVariable
     CVariable& operator=(const CVariable& other);
     ~CVariable();
 
-    const std::string& Name() const { return m_name; }
+    const std::string& Name() const
+    {
+        if (m_nameBase) [[unlikely]]
+            return MakeName();
+        return m_name;
+    }
+    // !Name().empty(), without making an element's name.
+    bool HasName() const { return m_nameBase != nullptr || !m_name.empty(); }
     // Renames and lets the value follow (an array renames its elements).
     void SetName(const std::string& name);
+    // Renames as an element of base's array at index (see the constructor)
+    // and lets the value follow.
+    void SetElementName(CVariable* base, size_t index);
+    // An element whose name is not made yet is named after base from now on
+    // (base has the name of the array it was named after).
+    void MoveElementName(CVariable* base)
+    {
+        if (m_nameBase)
+            m_nameBase = base;
+    }
     bool IsShared() const { return m_shared; }
     void SetShared(bool shared) { m_shared = shared; }
 
@@ -94,12 +124,17 @@ class CVariable
 
   private:
     void DestroyValue();
+    const std::string& MakeName() const;
 
-    std::string m_name;
+    // The name, or (while m_nameBase is set) nothing yet: see MakeName.
+    mutable std::string m_name;
     int m_refCount = 0;
     bool m_shared = false;
     CValue* m_value;
     alignas(std::max_align_t) unsigned char m_storage[kStorageSize];
+    // An element's name not made yet: the holder of its array and its index.
+    mutable CVariable* m_nameBase = nullptr;
+    size_t m_nameIndex = 0;
 };
 
 // Bumped whenever a variable is added to or removed from any map, so that

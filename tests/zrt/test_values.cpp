@@ -211,6 +211,47 @@ TEST_F(ValuesTest, ReferencesAndArrays)
     });
 }
 
+// Elements are named after their array and place however they were made,
+// whenever the name is first read, and follow renames and removals.
+TEST_F(ValuesTest, ElementNamesFollowTheirArray)
+{
+    RunCases({
+        {"appended in a loop, read after a removal",
+         "array a; int i; while (i < 12) { a += i; i += 1; } a -= 0; "
+         "rec(nameof(a[0]), nameof(a[10])); a += 3; rec(nameof(a[11]));",
+         {"string:a[0] string:a[10]", "string:a[11]"},
+         {}},
+        {"copies are named after the copy",
+         "array a; a += 5; a += \"s\"; array b; b = a; b += a; "
+         "rec(nameof(b[0]), nameof(b[1]), nameof(b[2][1]));",
+         {"string:b[0] string:b[1] string:b[2][1]"},
+         {}},
+        // The element's name is first read when it dies (locals go newest
+        // first).
+        {"name made for the message",
+         "ref b; array z; z += 1; z += 2; b = z[1];",
+         {},
+         {"Variable \"z[1]\" is destructing with non-zero reference count!"}},
+    });
+    // A name read before a rename is not kept past it.
+    messages.clear();
+    CVariable holder("h");
+    holder.SetArray();
+    auto* arr = holder.GetArray();
+    arr->AppendInt(nullptr, 1);
+    CVariable inner("x");
+    inner.SetArray();
+    inner.GetArray()->AppendInt(nullptr, 2);
+    arr->AppendCopy(inner);
+    EXPECT_EQ(arr->GetElements()[1]->GetArray()->GetElements()[0]->Name(), "h[1][0]");
+    holder.SetName("k");
+    EXPECT_EQ(arr->GetElements()[0]->Name(), "k[0]");
+    EXPECT_EQ(arr->GetElements()[1]->GetArray()->GetElements()[0]->Name(), "k[1][0]");
+    arr->RemoveElement(0);
+    EXPECT_EQ(arr->GetElements()[0]->GetArray()->GetElements()[0]->Name(), "k[0][0]");
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST(Numeric, X86Conversions)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -277,7 +277,7 @@ CExecutable::Result CExecutable::Declaration(int code)
             ReportError("variable \"%s\" already exists!", name.text.c_str());
             return kEnded;
         }
-        CVariable* v = m_locals.CreateAbsent(name.text);
+        CVariable* v = m_locals.CreateDeclared(name.text);
         switch (code) {
         case kKwInt:
             v->SetInt(0);
@@ -295,6 +295,7 @@ CExecutable::Result CExecutable::Declaration(int code)
             v->SetArray();
             break;
         default:
+            v->Clear();
             break;
         }
         v->SetShared(m_sharedPrefix);
@@ -302,7 +303,7 @@ CExecutable::Result CExecutable::Declaration(int code)
             ++m_sharedLocals;
             ++g_sharedDeclarations;
         }
-        m_declared.push_back(name.text);
+        m_declared.push_back(v);
         CToken* t = &m_stream.Next();
         if (code != kKwVoid && IsOp(*t, kOpAssign)) {
             m_stream.Next();

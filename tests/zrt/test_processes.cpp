@@ -158,6 +158,25 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
           "array:[int:7] int:7 array:[int:8]", "string:tt array:[string:tt]", "array:[int:9]",
           "string:int array:[int:1]"},
          {}},
+        {"declared locals of each frame",
+         "function g(n) { rec(typeof(a), typeof(v)); int a; float f; string s; void v; "
+         "rec(a, f, s, typeof(v)); a = n; f = 1.5; s = \"x\"; v := 5; if (n > 0) { "
+         "call g(n - 1); } string t = s; int b = a; rec(t, b); } "
+         "function k(n) { void v; int a = n; rec(typeof(v), a); } "
+         "function main { shared string a = \"main\"; shared string v = \"mv\"; int i; "
+         "while (i < 2) { call g(1); call k(i); i += 1; } }",
+         {"string:string string:string", "int:0 float:0 string: string:void",
+          "string:string string:string", "int:0 float:0 string: string:void", "string:x int:0",
+          "string:x int:1", "string:void int:0", "string:string string:string",
+          "int:0 float:0 string: string:void", "string:string string:string",
+          "int:0 float:0 string: string:void", "string:x int:0", "string:x int:1",
+          "string:void int:1"},
+         {}},
+        {"declared local referred to after its frame",
+         "function g(n) { int a = n; if (n == 1) { r = a; } rec(a); } "
+         "function main { shared ref r; call g(1); rec(typeof(r)); call g(2); call g(3); }",
+         {"int:1"},
+         {"Variable \"a\" is destructing with non-zero reference count!"}},
         {"bound element ended by the callee",
          "function f(a) { rec(a); } function p(a) { params := 0; rec(typeof(a)); } "
          "function main { call f(1); call p(2); }",

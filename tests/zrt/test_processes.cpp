@@ -159,10 +159,10 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
           "string:int array:[int:1]"},
          {}},
         {"declared locals of each frame",
-         "function g(n) { rec(typeof(a), typeof(v)); int a; float f; string s; void v; "
+         "function g(n) { rec(typeof(a), typeof(v)); void v; int a; float f; string s; "
          "rec(a, f, s, typeof(v)); a = n; f = 1.5; s = \"x\"; v := 5; if (n > 0) { "
-         "call g(n - 1); } string t = s; int b = a; rec(t, b); } "
-         "function k(n) { void v; int a = n; rec(typeof(v), a); } "
+         "call g(n - 1); } rec(s, a); } "
+         "function k(n) { void v; int a = n; rec(typeof(v), a); string t = \"y\"; } "
          "function main { shared string a = \"main\"; shared string v = \"mv\"; int i; "
          "while (i < 2) { call g(1); call k(i); i += 1; } }",
          {"string:string string:string", "int:0 float:0 string: string:void",
@@ -183,6 +183,24 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
          {"int:1"},
          {"Variable \"params[0]\" is destructing with non-zero reference count!"}},
     });
+}
+
+TEST_F(ProcessesTest, CalleeDeclaredAnewBetweenCalls)
+{
+    // A caller that calls a function again after it was declared anew runs
+    // the new text and binds the new parameter names.
+    g_tick = 0;
+    Engine().LoadSource("function g(a) { rec(a, 1); } "
+                        "function main { shared string a = \"m\"; call g(1); sleep 0; call g(2); "
+                        "call g(3); }");
+    Engine().PostCall("main", nullptr, {});
+    RunPasses(20);
+    Engine().LoadSource("function g(b) { rec(a, b, 2); }");
+    g_tick = 1;
+    RunPasses(20);
+    EXPECT_EQ(records, (std::vector<std::string>{"int:1 int:1", "string:m int:2 int:2",
+                                                 "string:m int:3 int:2"}));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ProcessesTest, ThreadsProcessesAndEvents)

@@ -76,6 +76,7 @@ class CExpression
     bool RunInt(CPrepared& p, int32_t& value);
     bool RunIntCode(CPrepared& p, int32_t& value);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
+    bool RunSimpleStatement(CPrepared& p, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
     bool CallPreparedHost(CPrepared& p, CToken& fnToken, CVariable* const* names,
                           CVariable& result);

@@ -1043,6 +1043,11 @@ bool CExpression::TryPreparedStatement(bool& ok)
             return true;
         }
     }
+    if (p->appends && RunAppend(*p)) {
+        m_stream.SetCursor(std::next(p->end));
+        ok = true;
+        return true;
+    }
     if (p->isHost && RunHostStatement(*p, ok)) {
         if (ok)
             m_stream.SetCursor(std::next(p->end));
@@ -1056,10 +1061,10 @@ bool CExpression::TryPreparedStatement(bool& ok)
 [[gnu::noinline]] bool CExpression::TryPreparedStatementSlow(CPrepared& p, bool& ok)
 {
     if (p.appends) {
-        // An array's "+=" first (the integer form would find no integer
-        // target), then the integer form when the target is no array.
+        // The append did not apply (no array, or a reference to append):
+        // the integer form that TryPreparedStatement left comes now.
         int32_t value;
-        if (RunAppend(p) || (p.isInt && p.shape != CPrepared::kAssignLiteral && RunInt(p, value))) {
+        if (p.isInt && p.shape != CPrepared::kAssignLiteral && RunInt(p, value)) {
             m_stream.SetCursor(std::next(p.end));
             ok = true;
             return true;

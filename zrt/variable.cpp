@@ -58,7 +58,7 @@ CVariable::~CVariable()
         CRefRegistry::ForgetTarget(this);
         m_refCount = 0;
     }
-    m_value->~CValue();
+    DestroyValue();
 }
 
 void CVariable::DestroyOwned()

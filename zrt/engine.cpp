@@ -178,6 +178,12 @@ int CallGetTimeFunc()
     return g_clock.load()();
 }
 
+[[gnu::noinline]] void CZrtThreadState::ReadStamp()
+{
+    timeStamp = CallGetTimeFunc();
+    stampRead = true;
+}
+
 // ---- host functions ----
 
 bool CZrtEngine::AddSystemFunction(CSystemFunction* fn, bool replace)
@@ -362,12 +368,26 @@ constexpr size_t kMaxStartsPerPass = 10000;
 [[gnu::always_inline]] inline bool CZrtEngine::StepProcesses(CZrtThreadState& ts)
 {
     std::lock_guard<CProcessLock> lock(m_processLock);
+    // A body that slept in the last pass is checked against the clock in
+    // this one: read it now, as a pass always did before its steps. Every
+    // sleeping body seen in this pass asks for the next pass's reading.
+    if (m_clockWanted) [[unlikely]] {
+        m_clockWanted = false;
+        if (!ts.stampRead)
+            ts.ReadStamp();
+    }
     // Processes started during the pass take their first step in it, but a
     // script that starts itself as a process in every step would make the
     // pass endless: past kMaxStartsPerPass steps beyond the processes the
     // pass began with, the rest wait for the next pass.
     size_t budgetSteps = m_processes.size() + kMaxStartsPerPass;
-    for (auto it = m_processes.begin(); it != m_processes.end() && budgetSteps-- > 0;) {
+    auto it = m_processes.begin();
+    while (it != m_processes.end()) {
+        if (budgetSteps-- == 0) [[unlikely]] {
+            // Bodies left unstepped may sleep.
+            m_clockWanted = true;
+            break;
+        }
         ts.current = it->get();
         const bool alive = (*it)->Step();
         ts.current = nullptr;
@@ -384,14 +404,17 @@ constexpr size_t kMaxStartsPerPass = 10000;
     return m_processes.empty();
 }
 
-// One pass: the queued calls start, the time stamp is read and every process
-// takes a step. True when Run's loop ends with it.
+// One pass: the queued calls start, the time stamp is read when a budget or
+// a sleeping body needs it, and every process takes a step. True when Run's
+// loop ends with it.
 [[gnu::always_inline]] inline bool CZrtEngine::Pass(CZrtThreadState& ts, bool loop, int budget,
                                                     int deadline)
 {
     if (m_queueNotEmpty.load(std::memory_order_acquire)) [[unlikely]]
         StartQueuedCalls();
-    ts.timeStamp = CallGetTimeFunc();
+    ts.stampRead = false;
+    if (budget != 0)
+        ts.ReadStamp();
     const bool empty = StepProcesses(ts);
     if (budget != 0 && deadline < ts.timeStamp)
         return true;
@@ -406,14 +429,7 @@ constexpr size_t kMaxStartsPerPass = 10000;
 
 bool CZrtEngine::Run(bool loop, int budget)
 {
-    if (++m_runCounter > 100) [[unlikely]] {
-        if (m_tableDirty) {
-            SortSystemFunctions();
-            m_tableDirty = false;
-        }
-        m_runCounter = 0;
-    }
-    if (loop || budget != 0)
+    if (++m_runCounter > 100 || loop || budget != 0) [[unlikely]]
         return RunPasses(loop, budget);
     // A single pass without a budget (the host's usual call) has no loop
     // state to keep.
@@ -427,6 +443,13 @@ bool CZrtEngine::Run(bool loop, int budget)
 
 [[gnu::noinline]] bool CZrtEngine::RunPasses(bool loop, int budget)
 {
+    if (m_runCounter > 100) {
+        if (m_tableDirty) {
+            SortSystemFunctions();
+            m_tableDirty = false;
+        }
+        m_runCounter = 0;
+    }
     const int deadline = budget != 0 ? CallGetTimeFunc() + budget : 0;
     m_break.store(false, std::memory_order_relaxed);
     CZrtThreadState& ts = t_zrtThread;
@@ -471,7 +494,7 @@ bool CZrtEngine::RunText(const std::string& text, const std::vector<CVariable>& 
         bool sleeping = false;
         {
             std::lock_guard<CProcessLock> lock(m_processLock);
-            ts.timeStamp = CallGetTimeFunc();
+            ts.ReadStamp();
             ts.current = body.get();
             alive = body->Step();
             ts.current = outer;

@@ -35,14 +35,28 @@ using GetTimeFunc = int (*)();
 // current step (only whether there were any is read; the texts went to the
 // message handler), the kill flag of exit, the time stamp of the pass and the
 // top-level process being stepped.
+//
+// A pass reads the clock only when a body may sleep (see Stamp): a pass that
+// no sleeping body waits through has no use for the time.
 struct CZrtThreadState {
     static constexpr int kContexts = 16;
     int context[kContexts]; // [0] is 0 (idle); levels past the last share it
     int depth;
     int errors;
     bool kill;
+    bool stampRead; // timeStamp holds the current pass's reading
     int timeStamp;
     CExecutable* current;
+
+    // The time stamp of the current pass, read at the first need; every
+    // later need in the pass gets the same value.
+    int Stamp()
+    {
+        if (!stampRead) [[unlikely]]
+            ReadStamp();
+        return timeStamp;
+    }
+    void ReadStamp();
 
     int Top() const { return context[depth < kContexts ? depth : kContexts - 1]; }
     void Push(int c)
@@ -150,7 +164,7 @@ class CZrtEngine
     bool IsExecuting() const { return t_zrtThread.Top() != 0; }
     bool ErrorsCollected() const { return t_zrtThread.errors != 0; }
     int ErrorCount() const { return t_zrtThread.errors; }
-    int TimeStamp() const { return t_zrtThread.timeStamp; }
+    int TimeStamp() const { return t_zrtThread.Stamp(); }
     bool KillRequested() const { return t_zrtThread.kill; }
     CProcessLock& ProcessLock() { return m_processLock; }
 
@@ -174,6 +188,9 @@ class CZrtEngine
     bool StepProcesses(CZrtThreadState& ts);
     bool Pass(CZrtThreadState& ts, bool loop, int budget, int deadline);
     bool RunPasses(bool loop, int budget);
+    // A body noted a sleep: the passes read the clock until one finds no
+    // sleeping body. Under the process lock.
+    void WantClock() { m_clockWanted = true; }
     void FinishProcess(std::list<std::unique_ptr<CExecutable>>::iterator it);
 
     std::vector<std::unique_ptr<CSystemFunction>> m_systemFunctions;
@@ -202,6 +219,8 @@ class CZrtEngine
     std::atomic<bool> m_tableDirty{false};
     std::atomic<bool> m_break{false};
     std::atomic<int> m_processGroup{0};
+    // Some body slept during the last pass (under the process lock).
+    bool m_clockWanted = false;
     int m_runCounter = 100;
     int m_passCounter = 0;
     uint64_t m_statements = 0;

@@ -185,8 +185,8 @@ CExecutable::~CExecutable()
 void CExecutable::RemoveDeclared(size_t keep)
 {
     while (m_declared.size() > keep) {
-        if (!m_locals.Remove(m_declared.back()))
-            ReportError("Invalid var name \"%s\" in atexit vector!", m_declared.back().c_str());
+        // Every declared local is in the locals until it is removed here.
+        m_locals.RemoveVar(m_declared.back());
         m_declared.pop_back();
     }
     if (m_bindings > m_declared.size())
@@ -224,7 +224,8 @@ bool CExecutable::BindingsKeepable() const
     for (size_t i = 0; i < n; ++i) {
         CVariable* v = m_bindingVars[i];
         if (m_locals.VarAtSlot(2 + i) != v || v->RefCount() != 0 || v->IsShared() ||
-            v->Own()->Code() != kTypeRef || v->Name() != m_declared[i])
+            v->Own()->Code() != kTypeRef || v != m_declared[i] ||
+            v->Name() != *m_locals.NameAtSlot(2 + i))
             return false;
         auto* ref = static_cast<CRefValue*>(v->Own());
         const CVariable* element = arr->GetElements()[i].get();
@@ -232,6 +233,90 @@ bool CExecutable::BindingsKeepable() const
             !IsPlain(*element) || m_spareParams[i])
             return false;
     }
+    return true;
+}
+
+bool CExecutable::EndFrameFast()
+{
+    // Only the usual frame of a call: no threads, callee, waiter or
+    // completion callback; the locals "params", "retval", the parameter
+    // bindings and then the other declared locals, each at its place.
+    const size_t nb = m_bindings;
+    const size_t nd = m_declared.size();
+    if (nb > kSpares || !m_threads.empty() || m_child || m_waiter || m_callback || !m_params ||
+        !m_retval || m_locals.Size() != 2 + nd || m_locals.VarAtSlot(0) != m_params ||
+        m_locals.VarAtSlot(1) != m_retval || m_params->RefCount() != 0 ||
+        m_retval->RefCount() != 0 || !IsBareArray(*m_params->Own()))
+        return false;
+    const int retvalCode = m_retval->Own()->Code();
+    if (retvalCode != kTypeVoid && !IsBareArray(*m_retval->Own()))
+        return false;
+    auto* params = static_cast<CArrayValue*>(m_params->Own());
+    const CArrayValue::Elements& elements = params->GetElements();
+    if (elements.size() < nb)
+        return false;
+    // Each binding is a plain reference to its element of "params", still
+    // under its own name, that nothing refers to.
+    for (size_t i = 0; i < nb; ++i) {
+        CVariable* v = m_declared[i];
+        if (m_locals.VarAtSlot(2 + i) != v || v != m_bindingVars[i] || v->RefCount() != 0 ||
+            v->IsShared() || v->Own()->Code() != kTypeRef)
+            return false;
+        auto* ref = static_cast<CRefValue*>(v->Own());
+        if (ref->IsExplicit() || ref->Target() != elements[i].get() ||
+            v->Name() != *m_locals.NameAtSlot(2 + i))
+            return false;
+    }
+    // The other declared locals hold plain values nothing refers to:
+    // destroying them has no effect.
+    for (size_t i = nb; i < nd; ++i) {
+        CVariable* v = m_declared[i];
+        if (m_locals.VarAtSlot(2 + i) != v || v->RefCount() != 0 || !IsPlain(*v))
+            return false;
+    }
+    // The elements (checked before anything moves).
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const CVariable& e = *elements[i];
+        if (i >= kSpares || m_spareParams[i] || e.RefCount() != (i < nb ? 1 : 0) || !IsPlain(e))
+            return false;
+    }
+    CArrayValue* retvalArr = nullptr;
+    if (retvalCode == kTypeArray) {
+        retvalArr = static_cast<CArrayValue*>(m_retval->Own());
+        const CArrayValue::Elements& r = retvalArr->GetElements();
+        for (size_t i = 0; i < r.size(); ++i)
+            if (i >= kSpares || m_spareRetvals[i] || r[i]->RefCount() != 0 || !IsPlain(*r[i]))
+                return false;
+    }
+    // What TearDown(true) does for such a frame: the declared locals after
+    // the bindings newest first, out of the live list, the list let go,
+    // "retval" emptied into its spares and voided, then "params" emptied.
+    while (m_declared.size() > nb) {
+        m_locals.PopNewest();
+        m_declared.pop_back();
+    }
+    m_keptBindings = nb != 0;
+    m_frameKept = true;
+    m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
+    m_live = false;
+    m_states.clear();
+    m_stream.Reset();
+    ++g_variableGeneration;
+    if (retvalArr) {
+        CArrayValue::Elements& r = retvalArr->GetElements();
+        for (size_t i = 0; i < r.size(); ++i)
+            m_spareRetvals[i] = std::move(r[i]);
+        r.clear();
+        if (m_retvalRoom.capacity() == 0)
+            m_retvalRoom.swap(r);
+        m_retval->Clear();
+    }
+    CArrayValue::Elements& p = params->GetElements();
+    for (size_t i = 0; i < p.size(); ++i)
+        m_spareParams[i] = std::move(p[i]);
+    p.clear();
+    for (size_t i = 0; i < nb; ++i)
+        static_cast<CRefValue*>(m_bindingVars[i]->Own())->Unlist();
     return true;
 }
 
@@ -328,7 +413,8 @@ void CExecutable::EndBody(std::unique_ptr<CExecutable> body)
 #ifndef ZRT_POOL_DIRECT
     if (body && !t_ended.closed && t_ended.count < EndedBodies::kMax) {
         CExecutable* b = body.release();
-        b->TearDown(true);
+        if (!b->EndFrameFast())
+            b->TearDown(true);
         t_ended.bodies[t_ended.count++] = b;
         return;
     }
@@ -341,11 +427,17 @@ void CExecutable::EndBody(std::unique_ptr<CExecutable> body)
 bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
 {
     m_stream.SetFromFunction(fn);
-    // The names of the last function of this body often are these.
-    const auto& names = fn.Parameters();
-    m_sameNames = std::equal(names.begin(), names.end(), m_paramNames.begin(), m_paramNames.end());
-    if (!m_sameNames)
-        m_paramNames.assign(names.begin(), names.end());
+    // The names of the last function of this body often are these (taken
+    // from the same list of parameters when the stamps are equal).
+    m_sameNames = fn.ParametersStamp() == m_paramsStamp;
+    if (!m_sameNames) {
+        const auto& names = fn.Parameters();
+        m_sameNames =
+            std::equal(names.begin(), names.end(), m_paramNames.begin(), m_paramNames.end());
+        if (!m_sameNames)
+            m_paramNames.assign(names.begin(), names.end());
+        m_paramsStamp = fn.ParametersStamp();
+    }
     EnterFunctionFrame();
     return true;
 }
@@ -354,6 +446,7 @@ bool CExecutable::SetBodyFromText(const std::string& text)
 {
     TakeKeptBindings(0);
     m_paramNames.clear();
+    m_paramsStamp = 0;
     m_sameNames = false;
     if (!m_stream.SetFromText(text))
         return false;
@@ -368,7 +461,8 @@ void CExecutable::EnterFunctionFrame()
         // Still the first two locals: nothing touches a kept body's locals
         // but the kept bindings, which come after them.
         m_frameKept = false;
-        m_params->SetArray();
+        if (m_params->Own()->Code() != kTypeArray)
+            m_params->SetArray();
         return;
     }
     m_params = m_locals.Create(kParamsName);
@@ -420,7 +514,7 @@ void CExecutable::BindParameters()
         v->SetRef(elements[i].get());
         if (i < kSpares)
             m_bindingVars[i] = v;
-        m_declared.push_back(name);
+        m_declared.push_back(v);
     }
     m_bindings = byPlace ? m_declared.size() : 0;
 }
@@ -516,6 +610,18 @@ CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
     }
 }
 
+// The wake check of a sleeping body: true while it sleeps on (the next pass
+// then reads the clock), otherwise it is woken.
+[[gnu::noinline]] bool CExecutable::StillAsleep(CZrtThreadState& ts)
+{
+    if (m_wake >= ts.Stamp()) {
+        CZrtEngine::Instance().WantClock();
+        return true;
+    }
+    m_wake = 0;
+    return false;
+}
+
 bool CExecutable::Step()
 {
     // Each body of the chain of callees checks its sleep and steps its
@@ -526,18 +632,16 @@ bool CExecutable::Step()
     if (m_threadBodies == 0) {
         // Only the deepest callee can sleep: the others wait for their call.
         body = m_leaf;
-        if (body->m_wake != 0) {
-            if (body->m_wake >= ts.timeStamp)
+        if (body->m_wake != 0) [[unlikely]] {
+            if (body->StillAsleep(ts))
                 return true;
-            body->m_wake = 0;
         }
     } else {
         body = this;
         for (;;) {
             if (body->m_wake != 0) {
-                if (body->m_wake >= ts.timeStamp)
+                if (body->StillAsleep(ts))
                     return true;
-                body->m_wake = 0;
             }
             if (!body->m_threads.empty()) {
                 for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
@@ -564,6 +668,9 @@ bool CExecutable::Step()
         ReportError("not enough memory to run the statement!");
         result = false;
     }
+    // A body that went to sleep has the next pass read the clock.
+    if (body->m_wake != 0) [[unlikely]]
+        CZrtEngine::Instance().WantClock();
     if (clean && ts.errors != 0) {
         try {
             body->DumpError();

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CScriptFunction;
+struct CZrtThreadState;
 
 // A wait for a named event. The target is held through a reference, so that
 // a target variable that dies before the event arrives detaches it instead
@@ -84,21 +85,25 @@ class CExecutable : public CVariableScope
     // A number no other body ever had (keys the lookup caches of tokens).
     uint64_t Serial() const { return m_serial; }
     // Own locals by place (see CVariableMap::AtSlot and SlotOf).
-    CVariable* LocalAtSlot(int slot, const std::string& name) const
+    CVariable* LocalAtSlot(int slot, uint64_t key, const std::string& name) const
     {
-        return m_locals.AtSlot(slot, name);
+        return m_locals.AtSlot(slot, key, name);
     }
     int LocalSlotOf(const CVariable* v) const { return m_locals.SlotOf(v); }
 
   private:
     friend class CZrtEngine;
+    bool StillAsleep(CZrtThreadState& ts);
     // Statements (statements.cpp).
     Result ExecuteExpressionStatement();
     Result Declaration(int keywordCode);
     bool OpenParen(const char* keyword);
     bool ParenCondition(const char* keyword, bool& truth);
+    Result ExecuteByType(CToken& t);
     Result If();
+    Result IfBranch(bool truth);
     Result While();
+    Result SkipBlock();
     Result For();
     Result BreakContinue(bool isBreak);
     Result ClosingBrace();
@@ -126,6 +131,9 @@ class CExecutable : public CVariableScope
     // next frame, emptied as a new frame has them.
     void TearDown(bool keep);
     bool KeepFrameVariables(size_t bindings);
+    // TearDown(true) for a call's frame in its usual shape, in fewer steps;
+    // false, with nothing done, for any other frame.
+    bool EndFrameFast();
     // The parameter bindings of the ended frame, when they can stay for the
     // next frame of this body (see TearDown).
     bool BindingsKeepable() const;
@@ -144,7 +152,9 @@ class CExecutable : public CVariableScope
     CExecutable* m_parent = nullptr;
     CVariableMap m_locals;
     CTokenStream m_stream;
-    std::vector<std::string, zrt::PoolAllocator<std::string>> m_declared;
+    // Locals declared in the frame (parameter bindings first), in order;
+    // they are removed newest first.
+    std::vector<CVariable*, zrt::PoolAllocator<CVariable*>> m_declared;
     std::vector<int, zrt::PoolAllocator<int>> m_states;
     CExpression m_eval;
     std::list<std::unique_ptr<CExecutable>> m_threads;
@@ -200,6 +210,9 @@ class CExecutable : public CVariableScope
     bool m_frameKept = false;
     // The parameter names were found the same as the last function's.
     bool m_sameNames = false;
+    // CScriptFunction::ParametersStamp of the list m_paramNames was taken
+    // from (0 when it was not); survives Renew, as m_paramNames does.
+    uint64_t m_paramsStamp = 0;
     // The room of the own "retval" array's list of elements, kept while
     // "retval" is void, for the next time it becomes an array.
     CArrayValue::Elements m_retvalRoom;

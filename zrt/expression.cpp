@@ -99,6 +99,9 @@ class CExpressionDepth
 };
 
 // A hit of the token's cache is the common case: inline, the rest is not.
+// Next, a name found among the body's own locals before is checked at its
+// place there: bodies of one function declare their locals in the same
+// order, so this hits in every frame of a recursion.
 [[gnu::always_inline]] inline CVariable* CExpression::Lookup(CToken& t)
 {
     if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
@@ -446,12 +449,8 @@ bool CExpression::TypeofNameof(CVariable& r, bool isTypeof)
 
 CVariable* CExpression::LookupMiss(CToken& t)
 {
-    if (CVariable* v = m_body.LocalAtSlot(t.cacheSlot, t.text)) {
-        t.cacheBody = m_body.Serial();
-        t.cacheGeneration = g_variableGeneration;
-        t.cacheVar = v;
+    if (CVariable* v = m_body.LocalAtSlot(t.cacheSlot, t.cacheKey, t.text))
         return v;
-    }
     return LookupSlow(t);
 }
 
@@ -464,6 +463,7 @@ CVariable* CExpression::LookupSlow(CToken& t)
     t.cacheGeneration = g_variableGeneration;
     t.cacheVar = v;
     t.cacheSlot = m_body.LocalSlotOf(v);
+    t.cacheKey = CVariableMap::NameKey(t.text);
     return v;
 }
 
@@ -1107,6 +1107,11 @@ bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)
     if (p->isHost)
         return RunHost(*p, result, ok);
     return false;
+}
+
+bool CExpression::RunPreparedInt(CPrepared& p, size_t temps, int32_t& value)
+{
+    return RoomForWalk(temps) && RunInt(p, value);
 }
 
 bool CExpression::TryPreparedInt(int terminator, int32_t& value, size_t temps)

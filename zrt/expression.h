@@ -54,6 +54,11 @@ class CExpression
     // happened.
     bool TryPreparedBranch(bool& truth, std::list<CToken>::iterator& brace);
 
+    // Runs an integer form made for a token of a preparable list (the
+    // condition of a branch form, or an expression statement's form) as
+    // TryPreparedInt would; temps as there. False when nothing happened.
+    bool RunPreparedInt(class CPrepared& p, size_t temps, int32_t& value);
+
     // The variable a name token stands for in this body, through the
     // token's lookup cache; null when there is none (nothing reported).
     // Defined in expression.cpp only, where it is used.

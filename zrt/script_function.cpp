@@ -4,23 +4,43 @@
 #include "zrt/tokenizer.h"
 #include "zrt/vocabulary.h"
 
+#include <atomic>
 #include <memory>
 
-CScriptFunction::CScriptFunction() : m_shared(new CTokenList) {}
+namespace
+{
+uint64_t NextParametersStamp()
+{
+    static std::atomic<uint64_t> stamp{0};
+    return stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
+CScriptFunction::CScriptFunction() : m_paramsStamp(NextParametersStamp()), m_shared(new CTokenList)
+{
+}
 
 CScriptFunction::CScriptFunction(std::string name, std::string text)
-    : m_text(std::move(text)), m_name(std::move(name)), m_dirty(true), m_shared(new CTokenList)
+    : m_text(std::move(text)), m_name(std::move(name)), m_paramsStamp(NextParametersStamp()),
+      m_dirty(true), m_shared(new CTokenList)
 {
 }
 
 CScriptFunction::CScriptFunction(const CScriptFunction& other)
-    : m_text(other.m_text), m_name(other.m_name), m_dirty(true), m_shared(new CTokenList)
+    : m_text(other.m_text), m_name(other.m_name), m_paramsStamp(NextParametersStamp()),
+      m_dirty(true), m_shared(new CTokenList)
 {
 }
 
 CScriptFunction::~CScriptFunction()
 {
     m_shared->Release();
+}
+
+void CScriptFunction::SetParameters(const std::vector<std::string>& params)
+{
+    m_parameters = params;
+    m_paramsStamp = NextParametersStamp();
 }
 
 void CScriptFunction::SetText(const std::string& text)

@@ -27,7 +27,10 @@ class CScriptFunction
     const std::string& Text() const { return m_text; }
     void SetText(const std::string& text);
     const std::vector<std::string>& Parameters() const { return m_parameters; }
-    void SetParameters(const std::vector<std::string>& params) { m_parameters = params; }
+    void SetParameters(const std::vector<std::string>& params);
+    // A number that no other list of parameters of any function ever had:
+    // equal numbers mean the same parameter names.
+    uint64_t ParametersStamp() const { return m_paramsStamp; }
 
     // A token list with one count held for the caller: the shared list, or a
     // private copy when the text has macros. Re-tokenizes only when the
@@ -38,6 +41,7 @@ class CScriptFunction
     std::string m_text;
     std::string m_name;
     std::vector<std::string> m_parameters;
+    uint64_t m_paramsStamp;
     std::list<CToken> m_cache;
     uint32_t m_cacheCrc = 0;
     bool m_dirty = false;

@@ -6,6 +6,7 @@
 
 #include "zrt/array_value.h"
 #include "zrt/engine.h"
+#include "zrt/prepared.h"
 #include "zrt/vocabulary.h"
 
 namespace
@@ -32,11 +33,32 @@ bool IsLoop(int s)
 
 } // namespace
 
+// Statement forms, kept in a statement's first token in lists of script
+// functions (which never change): what the statement is, so that it runs
+// without the dispatch by token type, and for the commonest statements the
+// prepared condition or expression and the jump, run straight. A form that
+// does not apply at run time hands the statement to the walk, which gives
+// every message and effect as before.
+namespace
+{
+enum StatementForm : uint8_t {
+    kFormNone = 0, // not classified yet
+    kFormByType,   // dispatch by the token's type (end, "{", other marks)
+    kFormKeyword,  // a keyword statement
+    kFormExpr,     // an expression statement
+    kFormClose,    // "}"
+    kFormWhile,    // "while ( integer form ) {"
+    kFormIf,       // "if ( integer form ) {"
+    kFormInt,      // an expression statement with an integer form
+    kFormLoopEnd,  // the "}" of a while body, its loop head resolved
+};
+} // namespace
+
 bool CExecutable::ExecuteStatement()
 {
     if (m_stream.AtEnd())
         return false;
-    if (m_waiter) {
+    if (m_waiter) [[unlikely]] {
         if (!m_waiter->Signalled())
             return true;
         m_waiter.reset();
@@ -45,24 +67,120 @@ bool CExecutable::ExecuteStatement()
     CTokenStream::NewStatement();
     CToken& t = m_stream.Cur();
     Result r;
-    if (t.type == kTokEnd) {
-        if (m_inCallFrame)
-            EmptyCallerRetval();
-        return false;
-    }
-    if (t.type == kTokKeyword && t.Code() != kKwTrue && t.Code() != kKwFalse)
-        r = ExecuteKeyword();
-    else if (t.type != kTokPunct || t.Code() == kPunLParen)
+    int32_t value;
+    switch (t.statementForm) {
+    case kFormInt:
+        // The walk would hold a temporary for the value.
+        if (m_eval.RunPreparedInt(*t.statementExpr, 1, value)) {
+            // Past the ";", as the statement's end would step.
+            m_stream.Next();
+            return true;
+        }
+        // The values it meets are not plain integers: the walk runs this
+        // statement from now on.
+        t.statementForm = kFormExpr;
         r = ExecuteExpressionStatement();
-    else if (t.Code() == kPunRBrace)
+        break;
+    case kFormWhile:
+        if (m_eval.RunPreparedInt(*t.statementExpr, 0, value)) {
+            m_stream.SetCursor(t.statementJump);
+            if (value != 0) {
+                // Into the body, as the statement's end would step past "{".
+                m_states.push_back(kWhileBody);
+                m_stream.Next();
+                return true;
+            }
+            r = SkipBlock();
+            break;
+        }
+        t.statementForm = kFormKeyword;
+        r = ExecuteKeyword();
+        break;
+    case kFormIf:
+        if (m_eval.RunPreparedInt(*t.statementExpr, 0, value)) {
+            m_stream.SetCursor(t.statementJump);
+            r = IfBranch(value != 0);
+            break;
+        }
+        t.statementForm = kFormKeyword;
+        r = ExecuteKeyword();
+        break;
+    case kFormLoopEnd:
+        if (!m_states.empty() && m_states.back() == kWhileBody) {
+            m_stream.SetCursor(t.statementJump);
+            m_states.pop_back();
+            return true;
+        }
         r = ClosingBrace();
-    else
-        r = kDone;
+        break;
+    case kFormKeyword:
+        r = ExecuteKeyword();
+        break;
+    case kFormExpr:
+        r = ExecuteExpressionStatement();
+        break;
+    case kFormClose:
+        r = ClosingBrace();
+        break;
+    default:
+        r = ExecuteByType(t);
+        break;
+    }
     if (r == kEnded)
         return false;
     if (r == kPositioned)
         return true;
     return Terminator();
+}
+
+// The statement at t by the type of its first token; in a list of a script
+// function the token then learns its statement's form.
+CExecutable::Result CExecutable::ExecuteByType(CToken& t)
+{
+    Result r;
+    StatementForm form;
+    // The statement cannot make the body let go of its list, and the list
+    // of a script function never changes: t stays where it is.
+    const bool preparable = m_stream.List()->IsPreparable();
+    if (t.type == kTokEnd) {
+        if (m_inCallFrame)
+            EmptyCallerRetval();
+        return kEnded;
+    }
+    if (t.type == kTokKeyword && t.Code() != kKwTrue && t.Code() != kKwFalse) {
+        r = ExecuteKeyword();
+        form = kFormKeyword;
+        if (t.Code() == kKwWhile || t.Code() == kKwIf) {
+            // The walk made the branch form, if the statement has one.
+            if (t.preparedState == 0)
+                form = kFormNone;
+            else if (t.preparedState == 1 && t.prepared->isBranch)
+                form = t.Code() == kKwWhile ? kFormWhile : kFormIf;
+        }
+        if (form == kFormWhile || form == kFormIf) {
+            t.statementExpr = t.prepared->condition;
+            t.statementJump = t.prepared->brace;
+        }
+    } else if (t.type != kTokPunct || t.Code() == kPunLParen) {
+        r = ExecuteExpressionStatement();
+        form = kFormExpr;
+        if (t.preparedState == 0) {
+            form = kFormNone;
+        } else if (t.preparedState == 1 && t.prepared->isInt &&
+                   t.prepared->terminator == kPunSemicolon) {
+            form = kFormInt;
+            t.statementExpr = t.prepared;
+        }
+    } else if (t.Code() == kPunRBrace) {
+        r = ClosingBrace();
+        form = kFormClose;
+    } else {
+        r = kDone;
+        form = kFormByType;
+    }
+    if (preparable)
+        t.statementForm = form;
+    return r;
 }
 
 bool CExecutable::Terminator()
@@ -159,7 +277,7 @@ CExecutable::Result CExecutable::Declaration(int code)
             ReportError("variable \"%s\" already exists!", name.text.c_str());
             return kEnded;
         }
-        CVariable* v = m_locals.CreateAbsent(name.text);
+        CVariable* v = m_locals.CreateDeclared(name.text);
         switch (code) {
         case kKwInt:
             v->SetInt(0);
@@ -177,6 +295,7 @@ CExecutable::Result CExecutable::Declaration(int code)
             v->SetArray();
             break;
         default:
+            v->Clear();
             break;
         }
         v->SetShared(m_sharedPrefix);
@@ -184,7 +303,7 @@ CExecutable::Result CExecutable::Declaration(int code)
             ++m_sharedLocals;
             ++g_sharedDeclarations;
         }
-        m_declared.push_back(name.text);
+        m_declared.push_back(v);
         CToken* t = &m_stream.Next();
         if (code != kKwVoid && IsOp(*t, kOpAssign)) {
             m_stream.Next();
@@ -281,6 +400,13 @@ CExecutable::Result CExecutable::If()
         m_stream.SetCursor(brace);
     else if (!ParenCondition("if", truth))
         return kEnded;
+    return IfBranch(truth);
+}
+
+// The rest of "if" with the cursor past the condition's ")": into the block,
+// or past it and into an "else" block, if there is one.
+CExecutable::Result CExecutable::IfBranch(bool truth)
+{
     if (truth) {
         if (!SearchDown(kPunLBrace))
             return kEnded;
@@ -319,6 +445,13 @@ CExecutable::Result CExecutable::While()
         m_states.push_back(kWhileBody);
         return kDone;
     }
+    return SkipBlock();
+}
+
+// Past the end of the block whose "{" (or what precedes it) is under the
+// cursor.
+CExecutable::Result CExecutable::SkipBlock()
+{
     if (!SearchBlockEndDown(true))
         return kEnded;
     m_stream.Next();
@@ -384,12 +517,17 @@ CExecutable::Result CExecutable::ClosingBrace()
         m_states.pop_back();
         return kPositioned;
     case kWhileBody: {
-        // Both jumps resolved: straight back to the loop's head.
-        const CToken& close = m_stream.Cur();
+        // Both jumps resolved: straight back to the loop's head. In a list
+        // of a script function the "}" keeps the head for its statement form.
+        CToken& close = m_stream.Cur();
         const CTokenList* list = m_stream.List();
         if (list->IsFrozen() && close.jumpList == list && close.jumpBrace != list->Tokens().end()) {
             const CToken& open = *close.jumpBrace;
             if (open.jumpList == list && open.jumpUpCode == kKwWhile) {
+                if (list->IsPreparable() && close.statementForm == kFormClose) {
+                    close.statementForm = kFormLoopEnd;
+                    close.statementJump = open.jumpUp;
+                }
                 m_stream.SetCursor(open.jumpUp);
                 m_states.pop_back();
                 return kPositioned;

@@ -27,6 +27,8 @@ struct CToken {
     // the same order); checked by name, so it outlives bodies and
     // generations. -1 when it was found elsewhere.
     int cacheSlot = -1;
+    // CVariableMap::NameKey of the text, set with cacheSlot.
+    uint64_t cacheKey = 0;
     // Jump caches of the block searches, filled only in lists that never
     // change (no macros): the matching brace of a brace token, and the
     // token an upward search for jumpUpCode stopped on.
@@ -46,6 +48,15 @@ struct CToken {
     // Script-function lookup cache of a called name, by the same rule.
     uint64_t cacheScriptGeneration = 0;
     class CScriptFunction* cacheScript = nullptr;
+
+    // The form of the statement that starts here, in lists of script
+    // functions that never change (see ExecuteStatement): 0 not classified
+    // yet. statementExpr is the integer form it runs (the condition of an
+    // "if" or "while", or the statement itself), statementJump the "{" of an
+    // "if" or "while" or the loop head a loop's "}" goes back to.
+    uint8_t statementForm = 0;
+    class CPrepared* statementExpr = nullptr;
+    std::list<CToken>::iterator statementJump;
 
     int Code() const { return static_cast<int>(value.i); }
     void SetInt(int32_t v) { value.i = v; }

@@ -312,6 +312,50 @@ CVariableMap::~CVariableMap()
 {
     ++g_variableGeneration;
     Clear();
+    DestroyAsleep();
+}
+
+void CVariableMap::PopNewest()
+{
+    ++g_variableGeneration;
+    Entry& e = m_small.back();
+    if (m_asleep.size() < kAsleep && e.var->Name() == e.name) {
+        if (m_asleep.capacity() == 0)
+            m_asleep.reserve(kAsleep);
+        m_asleep.push_back(std::move(e));
+        m_small.pop_back();
+        return;
+    }
+    CVariable* gone = e.var;
+    m_small.pop_back();
+    delete gone;
+}
+
+CVariable* CVariableMap::WakeNewest()
+{
+    CVariable* v = m_asleep.back().var;
+    if (m_tree || m_small.size() >= kSmall) {
+        // Rare: a map past its small list takes it as a new variable.
+        std::string name = std::move(m_asleep.back().name);
+        m_asleep.pop_back();
+        delete v;
+        return CreateAbsent(name);
+    }
+    if (m_small.capacity() == 0)
+        m_small.reserve(8);
+    m_small.push_back(std::move(m_asleep.back()));
+    m_asleep.pop_back();
+    ++g_variableGeneration;
+    return v;
+}
+
+void CVariableMap::DestroyAsleep()
+{
+    // Plain values nothing refers to: destroying them has no effect.
+    std::vector<Entry, zrt::PoolAllocator<Entry>> asleep;
+    asleep.swap(m_asleep);
+    for (const Entry& e : asleep)
+        delete e.var;
 }
 
 std::atomic<uint64_t> CVariableMap::s_namesSeen{0};
@@ -326,7 +370,7 @@ CVariable* CVariableMap::CreateAbsent(const std::string& name)
     if (!m_tree && m_small.size() < kSmall) {
         if (m_small.capacity() == 0)
             m_small.reserve(8);
-        m_small.push_back({name, v});
+        m_small.push_back({name, v, NameKey(name)});
     } else {
         if (!m_tree) {
             auto tree = std::make_unique<Tree>();
@@ -363,6 +407,35 @@ bool CVariableMap::Remove(const std::string& name)
     // Destroyed after it left the map, as an erased tree node is.
     delete gone;
     return gone != nullptr;
+}
+
+bool CVariableMap::RemoveVar(CVariable* v)
+{
+    ++g_variableGeneration;
+    bool found = false;
+    if (!m_tree) {
+        for (size_t i = m_small.size(); i-- > 0;) {
+            if (m_small[i].var == v) {
+                m_small.erase(m_small.begin() + static_cast<std::ptrdiff_t>(i));
+                found = true;
+                break;
+            }
+        }
+    } else {
+        // Listed under its name unless an assignment renamed it since.
+        auto it = m_tree->find(v->Name());
+        if (it == m_tree->end() || it->second != v)
+            it = std::find_if(m_tree->begin(), m_tree->end(),
+                              [v](const auto& entry) { return entry.second == v; });
+        if (it != m_tree->end()) {
+            m_tree->erase(it);
+            found = true;
+        }
+    }
+    // Destroyed after it left the map, as an erased tree node is.
+    if (found)
+        delete v;
+    return found;
 }
 
 void CVariableMap::Clear()

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -222,19 +223,51 @@ class CVariableMap
         return (s_namesSeen.load(std::memory_order_relaxed) & NameBit(name)) != 0;
     }
     bool Remove(const std::string& name);
+    // Removes the newest variable of the small list (the last declared
+    // local), which holds a plain value that nothing refers to, so that
+    // destroying it would have no effect. It is kept out of sight for
+    // WakeDeclared when there is room and it still has the name it is listed
+    // under, and destroyed otherwise.
+    void PopNewest();
+    // CreateAbsent for a declared local: the variable of that name that
+    // PopNewest kept last when there is one (holding its old plain value,
+    // which the caller replaces); a new one otherwise.
+    CVariable* CreateDeclared(const std::string& name)
+    {
+        if (!m_asleep.empty() && m_asleep.back().name == name)
+            return WakeNewest();
+        return CreateAbsent(name);
+    }
+    // Removes and destroys v when it is a variable of this map; false
+    // otherwise. Searches newest first, as locals go in the reverse order of
+    // their declaration.
+    bool RemoveVar(CVariable* v);
     void Clear();
     size_t Size() const { return m_tree ? m_tree->size() : m_small.size(); }
-    // The variable of that name when it sits at the given place of the small
-    // list (a place found earlier by SlotOf); null otherwise. A name is in a
-    // map at most once, so a match is what Find would return.
-    CVariable* AtSlot(int slot, const std::string& name) const
+    // The first seven bytes of a name and its length in one word: equal
+    // words mean equal names for names of up to seven bytes; longer names
+    // compare the rest as well (see AtSlot).
+    static uint64_t NameKey(const std::string& name)
     {
-        if (m_tree || slot < 0 || static_cast<size_t>(slot) >= m_small.size())
+        const size_t n = name.size();
+        uint64_t key = 0;
+        std::memcpy(&key, name.data(), n < 7 ? n : 7);
+        return key | (static_cast<uint64_t>(n < 255 ? n : 255) << 56);
+    }
+    // The variable of that name when it sits at the given place of the small
+    // list (a place found earlier by SlotOf); null otherwise. key is the
+    // name's NameKey. A name is in a map at most once, so a match is what
+    // Find would return.
+    CVariable* AtSlot(int slot, uint64_t key, const std::string& name) const
+    {
+        if (static_cast<size_t>(slot) >= m_small.size() || m_tree)
             return nullptr;
         const Entry& e = m_small[static_cast<size_t>(slot)];
+        if (e.key != key)
+            return nullptr;
         const size_t n = name.size();
-        if (e.name.size() != n || n == 0 || e.name[0] != name[0] ||
-            std::char_traits<char>::compare(e.name.data() + 1, name.data() + 1, n - 1) != 0)
+        if (n > 7 && (e.name.size() != n || std::char_traits<char>::compare(
+                                                e.name.data() + 7, name.data() + 7, n - 7) != 0))
             return nullptr;
         return e.var;
     }
@@ -242,6 +275,13 @@ class CVariableMap
     CVariable* VarAtSlot(size_t slot) const
     {
         return !m_tree && slot < m_small.size() ? m_small[slot].var : nullptr;
+    }
+    // The name the variable at that place of the small list is listed under
+    // (not necessarily its own name, which assignment may change); null when
+    // there is no such place.
+    const std::string* NameAtSlot(size_t slot) const
+    {
+        return !m_tree && slot < m_small.size() ? &m_small[slot].name : nullptr;
     }
     // The place of v in the small list, or -1.
     int SlotOf(const CVariable* v) const
@@ -269,9 +309,16 @@ class CVariableMap
     struct Entry {
         std::string name;
         CVariable* var;
+        uint64_t key; // NameKey(name)
     };
     using Tree = std::map<std::string, CVariable*, std::less<>,
                           zrt::PoolAllocator<std::pair<const std::string, CVariable*>>>;
+    CVariable* WakeNewest();
+    void DestroyAsleep();
     std::vector<Entry, zrt::PoolAllocator<Entry>> m_small;
     std::unique_ptr<Tree> m_tree;
+    // Variables PopNewest kept: in no lookup, each holding a plain value
+    // nothing refers to; the last one kept is at the back.
+    static constexpr size_t kAsleep = 4;
+    std::vector<Entry, zrt::PoolAllocator<Entry>> m_asleep;
 };

@@ -158,6 +158,25 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
           "array:[int:7] int:7 array:[int:8]", "string:tt array:[string:tt]", "array:[int:9]",
           "string:int array:[int:1]"},
          {}},
+        {"declared locals of each frame",
+         "function g(n) { rec(typeof(a), typeof(v)); int a; float f; string s; void v; "
+         "rec(a, f, s, typeof(v)); a = n; f = 1.5; s = \"x\"; v := 5; if (n > 0) { "
+         "call g(n - 1); } string t = s; int b = a; rec(t, b); } "
+         "function k(n) { void v; int a = n; rec(typeof(v), a); } "
+         "function main { shared string a = \"main\"; shared string v = \"mv\"; int i; "
+         "while (i < 2) { call g(1); call k(i); i += 1; } }",
+         {"string:string string:string", "int:0 float:0 string: string:void",
+          "string:string string:string", "int:0 float:0 string: string:void", "string:x int:0",
+          "string:x int:1", "string:void int:0", "string:string string:string",
+          "int:0 float:0 string: string:void", "string:string string:string",
+          "int:0 float:0 string: string:void", "string:x int:0", "string:x int:1",
+          "string:void int:1"},
+         {}},
+        {"declared local referred to after its frame",
+         "function g(n) { int a = n; if (n == 1) { r = a; } rec(a); } "
+         "function main { shared ref r; call g(1); rec(typeof(r)); call g(2); call g(3); }",
+         {"int:1"},
+         {"Variable \"a\" is destructing with non-zero reference count!"}},
         {"bound element ended by the callee",
          "function f(a) { rec(a); } function p(a) { params := 0; rec(typeof(a)); } "
          "function main { call f(1); call p(2); }",
@@ -227,6 +246,13 @@ TEST_F(ProcessesTest, PassCounting)
     // ";" after the call.
     RunMain("function g { rec(1); rec(2); } function main { recp(0); call g; recp(3); }");
     EXPECT_EQ(records, (std::vector<std::string>{"p1:int:0", "int:1", "int:2", "p7:int:3"}));
+    // A loop costs a pass for its head, each statement and its "}", every
+    // time round and in every call alike.
+    records.clear();
+    RunMain("function f { int i; while (i < 3) { i += 1; if (i == 2) { recp(i); } } recp(9); } "
+            "function main { call f; call f; }");
+    EXPECT_EQ(records,
+              (std::vector<std::string>{"p18:int:2", "p26:int:9", "p38:int:2", "p46:int:9"}));
     // sleep 0 keeps a body asleep until the clock has moved.
     records.clear();
     g_tick = 0;

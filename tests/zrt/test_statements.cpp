@@ -172,10 +172,20 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "int x; x = setout(x); rec(x);",
         // The same calls run again, prepared.
         "int k; int x; string s = \"a\"; float f = 0.5; ref r = x; int y; while (k < 2) { "
-        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); rec(y, x, \"a\", "
-        "1.5); "
-        "s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); r = setout(x, 3); rec(x, r); "
-        "k += 1; }",
+        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); "
+        "rec(y, x, \"a\", 1.5); s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); "
+        "r = setout(x, 3); rec(x, r); k += 1; }",
+        // Loops whose statements run many times: a value that stops being
+        // an integer half-way, a block of its own inside a loop, break and
+        // continue, branches nested in branches.
+        "void x; x = 0; int n; while (x < 3) { n += 1; x += 1; if (n == 2) { x = 1.5; } } "
+        "rec(x, n);",
+        "int i; while (i < 3) { i += 1; { rec(i); } } rec(i);",
+        "int i; int s; while (1) { i += 1; if (i > 5) { break; } if (i % 2) { continue; } "
+        "s += i; } rec(i, s);",
+        "int i; int a; int b; while (i < 6) { if (i < 2) { a += 1; } else { if (i < 4) { b += 1; } "
+        "else { a += 10; } } i += 1; } rec(a, b);",
+        "int i; int d; while (i < 5) { i += 1; d = 3 - i; d = i / d; rec(d); }",
         // Calls: arguments and returned values.
         "call g(2 - 5); rec(retval[0]); int y = 4; call g(y); rec(retval); call g(y, y + 1); "
         "rec(retval);",

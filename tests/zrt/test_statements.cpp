@@ -170,6 +170,11 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "a = setout(x, 1);",
         "fail();",
         "int x; x = setout(x); rec(x);",
+        // The same calls run again, prepared.
+        "int k; int x; string s = \"a\"; float f = 0.5; ref r = x; int y; while (k < 2) { "
+        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); "
+        "rec(y, x, \"a\", 1.5); s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); "
+        "r = setout(x, 3); rec(x, r); k += 1; }",
         // Loops whose statements run many times: a value that stops being
         // an integer half-way, a block of its own inside a loop, break and
         // continue, branches nested in branches.
@@ -215,6 +220,45 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
             EXPECT_EQ(prepared[2][i], dumps[i]) << body;
         EXPECT_EQ(CTempPool::Instance().Top(), 0u) << body;
     }
+}
+
+// A host call's first run finds the function by the walk, later runs are
+// prepared: each call starts with a void result, and a failed call lets its
+// operands go.
+TEST_F(StatementsTest, PreparedHostCallsStartAfresh)
+{
+    // firsttwo(k) gives k while k < 2 and nothing after; failif(k) fails
+    // when k is not 0.
+    class FirstTwo : public CSystemFunction
+    {
+      public:
+        FirstTwo() : CSystemFunction("firsttwo") {}
+        bool Call(std::vector<CArgRef>& args, CVariable& result) override
+        {
+            if (const int32_t k = args[0]->GetValue().AsInt(); k < 2)
+                result.SetInt(k);
+            return true;
+        }
+    };
+    class FailIf : public CSystemFunction
+    {
+      public:
+        FailIf() : CSystemFunction("failif") {}
+        bool Call(std::vector<CArgRef>& args, CVariable&) override
+        {
+            return args[0]->GetValue().AsInt() == 0;
+        }
+    };
+    Engine().AddSystemFunction(new FirstTwo, false);
+    Engine().AddSystemFunction(new FailIf, false);
+    RunBody("int y; int k; while (k < 3) { y = firsttwo(k); rec(y); k += 1; }");
+    EXPECT_EQ(records, (std::vector<std::string>{"int:0", "int:1"}));
+    EXPECT_EQ(messages, std::vector<std::string>{"Variable \"\" cannot be casted into int!"});
+    records.clear();
+    messages.clear();
+    RunBody("int x = 2; int k; while (k < 2) { failif(k, x); k += 1; }");
+    EXPECT_EQ(messages, std::vector<std::string>{"awaiting \";\" after expression!"});
+    EXPECT_EQ(CTempPool::Instance().Top(), 0u);
 }
 
 TEST_F(StatementsTest, ErrorDumpLayout)

@@ -592,6 +592,48 @@ CArrayValue* ArrayOf(CVariable* v)
     }
 }
 
+// IntBinary for the operator at place op of kIntOperators: one jump
+// instead of a search among the operators' codes.
+[[gnu::always_inline]] inline bool IntBinaryAt(uint8_t op, int32_t a, int32_t b, int32_t& r)
+{
+    static_assert(kIntOperatorCount == 27);
+    switch (op) {
+#define ZRT_INT_OP(n)                                                                              \
+    case n:                                                                                        \
+        return IntBinary(kIntOperators[n], a, b, r);
+        ZRT_INT_OP(0)
+        ZRT_INT_OP(1)
+        ZRT_INT_OP(2)
+        ZRT_INT_OP(3)
+        ZRT_INT_OP(4)
+        ZRT_INT_OP(5)
+        ZRT_INT_OP(6)
+        ZRT_INT_OP(7)
+        ZRT_INT_OP(8)
+        ZRT_INT_OP(9)
+        ZRT_INT_OP(10)
+        ZRT_INT_OP(11)
+        ZRT_INT_OP(12)
+        ZRT_INT_OP(13)
+        ZRT_INT_OP(14)
+        ZRT_INT_OP(15)
+        ZRT_INT_OP(16)
+        ZRT_INT_OP(17)
+        ZRT_INT_OP(18)
+        ZRT_INT_OP(19)
+        ZRT_INT_OP(20)
+        ZRT_INT_OP(21)
+        ZRT_INT_OP(22)
+        ZRT_INT_OP(23)
+        ZRT_INT_OP(24)
+        ZRT_INT_OP(25)
+        ZRT_INT_OP(26)
+#undef ZRT_INT_OP
+    default:
+        return false;
+    }
+}
+
 // Room the walk would need in the pool of temporaries for the longest
 // prepared expression; with less, the walk runs and reports the overflow.
 constexpr size_t kPreparedTemps = 2 * 48 + 8;
@@ -646,17 +688,17 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
 {
     switch (p.shape) {
     case CPrepared::kNameOpLiteral: {
-        CVariable* v = Lookup(*p.code[0].token);
+        CVariable* v = Lookup(*p.shapeName);
         CIntValue* iv = v ? IntOf(v) : nullptr;
-        if (!iv || !IntBinary(p.code[2].code, iv->m_value, p.code[1].value, value))
+        if (!iv || !IntBinaryAt(p.shapeOp, iv->m_value, p.shapeLiteral, value))
             return false;
         m_stream.SetCursor(p.end);
         return true;
     }
     case CPrepared::kAssignLiteral: {
-        CVariable* v = Lookup(*p.target);
+        CVariable* v = Lookup(*p.shapeName);
         CIntValue* iv = v ? IntOf(v) : nullptr;
-        if (!iv || !IntBinary(p.assignOp, iv->m_value, p.code[0].value, value))
+        if (!iv || !IntBinaryAt(p.shapeOp, iv->m_value, p.shapeLiteral, value))
             return false;
         iv->m_value = value;
         m_stream.SetCursor(p.end);
@@ -758,6 +800,37 @@ bool CExpression::RunSimple(CPrepared& p, CVariable& r, bool& ok)
     ok = r.BinaryOp(p.assignOp, *right, *result);
     if (ok)
         r = *result;
+    return true;
+}
+
+// RunSimple for a statement: a target that holds a value itself (no
+// reference) is what the walk's reference to it would hand the operator to,
+// so it applies the operator itself, without the reference and the copy of
+// the result that the statement's value would hold. False when the target
+// is a reference or unnamed, or a name is missing.
+bool CExpression::RunSimpleStatement(CPrepared& p, bool& ok)
+{
+    CVariable* target = Lookup(*p.target);
+    if (!target || target->Own()->IsRef() || !target->HasName())
+        return false;
+    CVariable* operand = nullptr;
+    if (p.operand->type == kTokIdent) {
+        operand = Lookup(*p.operand);
+        if (!operand)
+            return false;
+    }
+    m_stream.SetCursor(p.end);
+    CArgRef result;
+    CArgRef right;
+    if (operand) {
+        if (!TakeReference(*operand, *right)) {
+            ok = false;
+            return true;
+        }
+    } else {
+        SetLiteral(*right, *p.operand);
+    }
+    ok = target->BinaryOp(p.assignOp, *right, *result);
     return true;
 }
 
@@ -869,6 +942,73 @@ bool CExpression::RunAppend(CPrepared& p)
     return true;
 }
 
+// RunHostStatement through the body's host frame: the same steps in the
+// same order as CallPreparedHost and the assignment, with the operands and
+// the result in variables kept for the purpose instead of temporaries.
+[[gnu::always_inline]] inline bool
+CExpression::CallHostStatement(CPrepared& p, CVariable* const* names, CVariable* target, bool& ok)
+{
+    if (!m_host) {
+        m_host = std::make_unique<HostFrame>();
+        m_host->refs.reserve(8);
+    }
+    HostFrame& f = *m_host;
+    CSystemFunction* fn = HostFunction(*p.function);
+    // Lets the operands go, newest first, however the call ends.
+    struct Release {
+        HostFrame& f;
+        size_t made = 0;
+        void Operands()
+        {
+            while (made != 0)
+                f.args[--made].Clear();
+            f.refs.clear();
+        }
+        ~Release()
+        {
+            Operands();
+            f.result.Clear();
+            f.busy = false;
+        }
+    } release{f};
+    f.busy = true;
+    for (size_t i = 0; i < p.args.size(); ++i) {
+        CVariable& a = f.args[i];
+        f.refs.emplace_back(a);
+        ++release.made;
+        if (names[i]) {
+            if (!TakeReference(*names[i], a)) {
+                m_stream.SetCursor(p.closeParen);
+                ok = false;
+                return true;
+            }
+        } else {
+            SetLiteral(a, *p.args[i]);
+        }
+    }
+    m_stream.SetCursor(p.closeParen);
+    CZrtEngine& engine = CZrtEngine::Instance();
+    const int errorsBefore = engine.ErrorCount();
+    if (!fn->Call(f.refs, f.result)) {
+        m_hostFailureReported = engine.ErrorCount() != errorsBefore;
+        ok = false;
+        return true;
+    }
+    release.Operands();
+    m_stream.SetCursor(p.end);
+    ok = true;
+    if (!target)
+        return true;
+    CValue& value = f.result.GetValue();
+    if (target->Own()->Code() == kTypeInt && value.Code() == kTypeInt) {
+        static_cast<CIntValue*>(target->Own())->m_value = static_cast<CIntValue&>(value).m_value;
+        return true;
+    }
+    CArgRef result;
+    ok = target->BinaryOp(kOpAssign, f.result, *result);
+    return true;
+}
+
 // RunHost for a statement: a target that holds a plain value takes the
 // result by its own "=" (an int taking an int directly), without the
 // references the statement's value would hold.
@@ -886,10 +1026,20 @@ bool CExpression::RunHostStatement(CPrepared& p, bool& ok)
     CToken& fnToken = *p.function;
     if (!fnToken.cacheFn || fnToken.cacheFnGeneration != g_hostTableGeneration)
         return false; // the walk finds (and caches) the function
+    if (m_host && m_host->busy)
+        return RunHostStatementNested(p, names, target, ok);
+    return CallHostStatement(p, names, target, ok);
+}
+
+// RunHostStatement while the body's host frame is in use: the operands and
+// the result in temporaries.
+[[gnu::noinline]] bool CExpression::RunHostStatementNested(CPrepared& p, CVariable* const* names,
+                                                           CVariable* target, bool& ok)
+{
     CArgRef callResult;
     if (!callResult.Valid())
         return false;
-    if (!CallPreparedHost(p, fnToken, names, *callResult)) {
+    if (!CallPreparedHost(p, *p.function, names, *callResult)) {
         ok = false;
         return true;
     }
@@ -935,6 +1085,16 @@ bool CExpression::TryPreparedStatement(bool& ok)
             return true;
         }
     }
+    if (p->appends && RunAppend(*p)) {
+        m_stream.SetCursor(std::next(p->end));
+        ok = true;
+        return true;
+    }
+    if (p->isHost && RunHostStatement(*p, ok)) {
+        if (ok)
+            m_stream.SetCursor(std::next(p->end));
+        return true;
+    }
     return TryPreparedStatementSlow(*p, ok);
 }
 
@@ -943,25 +1103,26 @@ bool CExpression::TryPreparedStatement(bool& ok)
 [[gnu::noinline]] bool CExpression::TryPreparedStatementSlow(CPrepared& p, bool& ok)
 {
     if (p.appends) {
-        // An array's "+=" first (the integer form would find no integer
-        // target), then the integer form when the target is no array.
+        // The append did not apply (no array, or a reference to append):
+        // the integer form that TryPreparedStatement left comes now.
         int32_t value;
-        if (RunAppend(p) || (p.isInt && p.shape != CPrepared::kAssignLiteral && RunInt(p, value))) {
+        if (p.isInt && p.shape != CPrepared::kAssignLiteral && RunInt(p, value)) {
             m_stream.SetCursor(std::next(p.end));
             ok = true;
             return true;
         }
     }
     if (p.isSimple) {
-        CArgRef value;
-        if (!value.Valid() || !RunSimple(p, *value, ok))
-            return false;
-    } else if (p.isHost) {
-        if (!RunHostStatement(p, ok)) {
+        if (!RunSimpleStatement(p, ok)) {
             CArgRef value;
-            if (!value.Valid() || !RunHost(p, *value, ok))
+            if (!value.Valid() || !RunSimple(p, *value, ok))
                 return false;
         }
+    } else if (p.isHost) {
+        // RunHostStatement found the form does not apply to the target.
+        CArgRef value;
+        if (!value.Valid() || !RunHost(p, *value, ok))
+            return false;
     } else {
         return false;
     }

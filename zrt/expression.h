@@ -3,11 +3,14 @@
 // evaluate to references to their variables.
 #pragma once
 
+#include "zrt/system_function.h"
 #include "zrt/token_list.h"
 #include "zrt/variable.h"
 
 #include <cstddef>
 #include <list>
+#include <memory>
+#include <vector>
 
 class CExecutable;
 class CSystemFunction;
@@ -78,11 +81,14 @@ class CExpression
     bool RunInt(CPrepared& p, int32_t& value);
     bool RunIntCode(CPrepared& p, int32_t& value);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
+    bool RunSimpleStatement(CPrepared& p, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
     bool CallPreparedHost(CPrepared& p, CToken& fnToken, CVariable* const* names,
                           CVariable& result);
     bool RunAppend(CPrepared& p);
     bool RunHostStatement(CPrepared& p, bool& ok);
+    bool CallHostStatement(CPrepared& p, CVariable* const* names, CVariable* target, bool& ok);
+    bool RunHostStatementNested(CPrepared& p, CVariable* const* names, CVariable* target, bool& ok);
     bool TryPreparedStatementSlow(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
     CVariable* LookupMiss(CToken& t);
@@ -92,4 +98,16 @@ class CExpression
     CTokenStream& m_stream;
     int m_depth = 0;
     bool m_hostFailureReported = false;
+    // What a prepared host-call statement hands the host function: its
+    // operands, the argument guards over them and the result, kept void
+    // between calls and reused (made at the body's first such call). busy
+    // while a call through it is under way (a host function that steps
+    // scripts).
+    struct HostFrame {
+        CVariable args[8];
+        std::vector<CArgRef> refs;
+        CVariable result;
+        bool busy = false;
+    };
+    std::unique_ptr<HostFrame> m_host;
 };

@@ -277,10 +277,17 @@ CExecutable::Result CExecutable::Declaration(int code)
             ReportError("variable \"%s\" already exists!", name.text.c_str());
             return kEnded;
         }
-        CVariable* v = m_locals.CreateDeclared(name.text);
+        // The key of a name token's text, kept with its lookup cache.
+        if (name.cacheKey == 0)
+            name.cacheKey = CVariableMap::NameKey(name.text);
+        CVariable* v = m_locals.CreateDeclared(name.text, name.cacheKey);
         switch (code) {
         case kKwInt:
-            v->SetInt(0);
+            // A variable taken up again often holds an int already.
+            if (v->Own()->Code() == kTypeInt)
+                static_cast<CIntValue*>(v->Own())->m_value = 0;
+            else
+                v->SetInt(0);
             break;
         case kKwFloat:
             v->SetFloat(0.0);
@@ -313,7 +320,11 @@ CExecutable::Result CExecutable::Declaration(int code)
             // name the value came from).
             int32_t value;
             if (code == kKwInt && m_eval.TryPreparedInt(kPunSemicolon, value, 1)) {
-                v->SetInt(value);
+                // As SetInt writes a variable that holds an int itself.
+                if (v->Own()->Code() == kTypeInt)
+                    static_cast<CIntValue*>(v->Own())->m_value = value;
+                else
+                    v->SetInt(value);
             } else {
                 CArgRef init;
                 if (!init.Valid())

@@ -320,7 +320,7 @@ void CVariableMap::PopNewest()
 {
     ++g_variableGeneration;
     Entry& e = m_small.back();
-    if (m_asleep.size() < kAsleep && e.var->Name() == e.name) {
+    if (m_asleep.size() < kAsleep && SameName(e.var->Name(), e.name)) {
         if (m_asleep.capacity() == 0)
             m_asleep.reserve(kAsleep);
         m_asleep.push_back(std::move(e));

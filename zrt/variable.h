@@ -138,6 +138,15 @@ class CVariable
     size_t m_nameIndex = 0;
 };
 
+// a == b for the short names of locals, mostly without a call.
+inline bool SameName(const std::string& a, const std::string& b)
+{
+    const size_t n = a.size();
+    return n == b.size() &&
+           (n == 0 || (a[0] == b[0] && (n == 1 || std::char_traits<char>::compare(
+                                                      a.data() + 1, b.data() + 1, n - 1) == 0)));
+}
+
 // Bumped whenever a variable is added to or removed from any map, so that
 // cached name lookups know they may be stale.
 extern uint64_t g_variableGeneration;
@@ -201,9 +210,11 @@ class CVariableMap
     // CreateAbsent for a declared local: the variable of that name that
     // PopNewest kept last when there is one (holding its old plain value,
     // which the caller replaces); a new one otherwise.
-    CVariable* CreateDeclared(const std::string& name)
+    // key is the name's NameKey.
+    CVariable* CreateDeclared(const std::string& name, uint64_t key)
     {
-        if (!m_asleep.empty() && m_asleep.back().name == name)
+        if (!m_asleep.empty() && m_asleep.back().key == key &&
+            (name.size() <= 7 || m_asleep.back().name == name))
             return WakeNewest();
         return CreateAbsent(name);
     }

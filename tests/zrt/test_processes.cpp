@@ -185,6 +185,24 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
     });
 }
 
+TEST_F(ProcessesTest, CalleeDeclaredAnewBetweenCalls)
+{
+    // A caller that calls a function again after it was declared anew runs
+    // the new text and binds the new parameter names.
+    g_tick = 0;
+    Engine().LoadSource("function g(a) { rec(a, 1); } "
+                        "function main { shared string a = \"m\"; call g(1); sleep 0; call g(2); "
+                        "call g(3); }");
+    Engine().PostCall("main", nullptr, {});
+    RunPasses(20);
+    Engine().LoadSource("function g(b) { rec(a, b, 2); }");
+    g_tick = 1;
+    RunPasses(20);
+    EXPECT_EQ(records, (std::vector<std::string>{"int:1 int:1", "string:m int:2 int:2",
+                                                 "string:m int:3 int:2"}));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(ProcessesTest, ThreadsProcessesAndEvents)
 {
     RunCases({

@@ -364,6 +364,18 @@ constexpr size_t kMaxStartsPerPass = 10000;
     t_zrtThread.errors = 0;
 }
 
+// Removes a process whose step failed, ended it or asked for exit (kept out
+// of the pass's own code); the iterator after it.
+[[gnu::noinline]] std::list<std::unique_ptr<CExecutable>>::iterator
+CZrtEngine::EndStep(CZrtThreadState& ts, std::list<std::unique_ptr<CExecutable>>::iterator it)
+{
+    auto next = std::next(it);
+    FinishProcess(it);
+    ts.errors = 0;
+    ts.kill = false;
+    return next;
+}
+
 // One step of every process; true when no process is left.
 [[gnu::always_inline]] inline bool CZrtEngine::StepProcesses(CZrtThreadState& ts)
 {
@@ -391,15 +403,10 @@ constexpr size_t kMaxStartsPerPass = 10000;
         ts.current = it->get();
         const bool alive = (*it)->Step();
         ts.current = nullptr;
-        if (!alive || ts.errors != 0 || ts.kill) [[unlikely]] {
-            auto next = std::next(it);
-            FinishProcess(it);
-            it = next;
-            ts.errors = 0;
-            ts.kill = false;
-        } else {
+        if (!alive || ts.errors != 0 || ts.kill) [[unlikely]]
+            it = EndStep(ts, it);
+        else
             ++it;
-        }
     }
     return m_processes.empty();
 }

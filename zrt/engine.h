@@ -186,6 +186,8 @@ class CZrtEngine
     bool StartCall(CQueuedCall& call);
     void StartQueuedCalls();
     bool StepProcesses(CZrtThreadState& ts);
+    std::list<std::unique_ptr<CExecutable>>::iterator
+    EndStep(CZrtThreadState& ts, std::list<std::unique_ptr<CExecutable>>::iterator it);
     bool Pass(CZrtThreadState& ts, bool loop, int budget, int deadline);
     bool RunPasses(bool loop, int budget);
     // A body noted a sleep: the passes read the clock until one finds no

@@ -94,6 +94,7 @@ class CExecutable : public CVariableScope
   private:
     friend class CZrtEngine;
     bool StillAsleep(CZrtThreadState& ts);
+    bool RunStatement();
     // Statements (statements.cpp).
     Result ExecuteExpressionStatement();
     Result Declaration(int keywordCode);

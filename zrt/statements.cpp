@@ -1,7 +1,8 @@
 // Statements and control flow of a running body. Blocks are not parsed
 // ahead: if, else, while and for push a state, and the closing brace reads
 // the state to leave the block, jump back to the loop head or skip an else
-// block. Jumps are searches over the token list.
+// block. Jumps are searches over the token list. A step of a body (Step)
+// is defined here too, so that the statement it runs is reached without a call.
 #include "zrt/executable.h"
 
 #include "zrt/array_value.h"
@@ -54,7 +55,7 @@ enum StatementForm : uint8_t {
 };
 } // namespace
 
-bool CExecutable::ExecuteStatement()
+[[gnu::always_inline]] inline bool CExecutable::RunStatement()
 {
     if (m_stream.AtEnd())
         return false;
@@ -131,6 +132,91 @@ bool CExecutable::ExecuteStatement()
     if (r == kPositioned)
         return true;
     return Terminator();
+}
+
+bool CExecutable::ExecuteStatement()
+{
+    return RunStatement();
+}
+
+// The wake check of a sleeping body: true while it sleeps on (the next pass
+// then reads the clock), otherwise it is woken.
+[[gnu::noinline]] bool CExecutable::StillAsleep(CZrtThreadState& ts)
+{
+    if (m_wake >= ts.Stamp()) {
+        CZrtEngine::Instance().WantClock();
+        return true;
+    }
+    m_wake = 0;
+    return false;
+}
+
+bool CExecutable::Step()
+{
+    // Each body of the chain of callees checks its sleep and steps its
+    // threads, then hands the step to its callee; the last one runs a
+    // statement. A callee that ends is removed by its caller.
+    CZrtThreadState& ts = t_zrtThread;
+    CExecutable* body;
+    if (m_threadBodies == 0) {
+        // Only the deepest callee can sleep: the others wait for their call.
+        body = m_leaf;
+        if (body->m_wake != 0) [[unlikely]] {
+            if (body->StillAsleep(ts))
+                return true;
+        }
+    } else {
+        body = this;
+        for (;;) {
+            if (body->m_wake != 0) {
+                if (body->StillAsleep(ts))
+                    return true;
+            }
+            if (!body->m_threads.empty()) {
+                for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
+                    if (!(*it)->Step())
+                        it = body->m_threads.erase(it);
+                    else
+                        ++it;
+                }
+                if (body->m_threads.empty())
+                    --m_threadBodies;
+            }
+            if (!body->m_child)
+                break;
+            body = body->m_child.get();
+        }
+    }
+    const bool clean = ts.errors == 0;
+    bool result = false;
+    try {
+        result = body->RunStatement();
+    } catch (const std::bad_alloc&) {
+        // A script that grows without end: the statement fails like any
+        // other, and its process is removed after the step.
+        ReportError("not enough memory to run the statement!");
+        result = false;
+    }
+    // A body that went to sleep has the next pass read the clock.
+    if (body->m_wake != 0) [[unlikely]]
+        CZrtEngine::Instance().WantClock();
+    if (clean && ts.errors != 0) {
+        try {
+            body->DumpError();
+        } catch (const std::bad_alloc&) {
+            // The message has gone out; the dump needs memory there is not.
+        }
+    }
+    if (body == this)
+        return result;
+    if (!result) {
+        CExecutable* caller = body->m_caller;
+        if (!body->m_threads.empty())
+            --m_threadBodies;
+        m_leaf = caller;
+        caller->EndCallee();
+    }
+    return true;
 }
 
 // The statement at t by the type of its first token; in a list of a script

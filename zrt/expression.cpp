@@ -911,6 +911,73 @@ bool CExpression::RunAppend(CPrepared& p)
     return true;
 }
 
+// RunHostStatement through the body's host frame: the same steps in the
+// same order as CallPreparedHost and the assignment, with the operands and
+// the result in variables kept for the purpose instead of temporaries.
+[[gnu::always_inline]] inline bool
+CExpression::CallHostStatement(CPrepared& p, CVariable* const* names, CVariable* target, bool& ok)
+{
+    if (!m_host) {
+        m_host = std::make_unique<HostFrame>();
+        m_host->refs.reserve(8);
+    }
+    HostFrame& f = *m_host;
+    CSystemFunction* fn = HostFunction(*p.function);
+    // Lets the operands go, newest first, however the call ends.
+    struct Release {
+        HostFrame& f;
+        size_t made = 0;
+        void Operands()
+        {
+            while (made != 0)
+                f.args[--made].Clear();
+            f.refs.clear();
+        }
+        ~Release()
+        {
+            Operands();
+            f.result.Clear();
+            f.busy = false;
+        }
+    } release{f};
+    f.busy = true;
+    for (size_t i = 0; i < p.args.size(); ++i) {
+        CVariable& a = f.args[i];
+        f.refs.emplace_back(a);
+        ++release.made;
+        if (names[i]) {
+            if (!TakeReference(*names[i], a)) {
+                m_stream.SetCursor(p.closeParen);
+                ok = false;
+                return true;
+            }
+        } else {
+            SetLiteral(a, *p.args[i]);
+        }
+    }
+    m_stream.SetCursor(p.closeParen);
+    CZrtEngine& engine = CZrtEngine::Instance();
+    const int errorsBefore = engine.ErrorCount();
+    if (!fn->Call(f.refs, f.result)) {
+        m_hostFailureReported = engine.ErrorCount() != errorsBefore;
+        ok = false;
+        return true;
+    }
+    release.Operands();
+    m_stream.SetCursor(p.end);
+    ok = true;
+    if (!target)
+        return true;
+    CValue& value = f.result.GetValue();
+    if (target->Own()->Code() == kTypeInt && value.Code() == kTypeInt) {
+        static_cast<CIntValue*>(target->Own())->m_value = static_cast<CIntValue&>(value).m_value;
+        return true;
+    }
+    CArgRef result;
+    ok = target->BinaryOp(kOpAssign, f.result, *result);
+    return true;
+}
+
 // RunHost for a statement: a target that holds a plain value takes the
 // result by its own "=" (an int taking an int directly), without the
 // references the statement's value would hold.
@@ -928,10 +995,20 @@ bool CExpression::RunHostStatement(CPrepared& p, bool& ok)
     CToken& fnToken = *p.function;
     if (!fnToken.cacheFn || fnToken.cacheFnGeneration != g_hostTableGeneration)
         return false; // the walk finds (and caches) the function
+    if (m_host && m_host->busy)
+        return RunHostStatementNested(p, names, target, ok);
+    return CallHostStatement(p, names, target, ok);
+}
+
+// RunHostStatement while the body's host frame is in use: the operands and
+// the result in temporaries.
+[[gnu::noinline]] bool CExpression::RunHostStatementNested(CPrepared& p, CVariable* const* names,
+                                                           CVariable* target, bool& ok)
+{
     CArgRef callResult;
     if (!callResult.Valid())
         return false;
-    if (!CallPreparedHost(p, fnToken, names, *callResult)) {
+    if (!CallPreparedHost(p, *p.function, names, *callResult)) {
         ok = false;
         return true;
     }
@@ -977,6 +1054,11 @@ bool CExpression::TryPreparedStatement(bool& ok)
             return true;
         }
     }
+    if (p->isHost && RunHostStatement(*p, ok)) {
+        if (ok)
+            m_stream.SetCursor(std::next(p->end));
+        return true;
+    }
     return TryPreparedStatementSlow(*p, ok);
 }
 
@@ -999,11 +1081,10 @@ bool CExpression::TryPreparedStatement(bool& ok)
         if (!value.Valid() || !RunSimple(p, *value, ok))
             return false;
     } else if (p.isHost) {
-        if (!RunHostStatement(p, ok)) {
-            CArgRef value;
-            if (!value.Valid() || !RunHost(p, *value, ok))
-                return false;
-        }
+        // RunHostStatement found the form does not apply to the target.
+        CArgRef value;
+        if (!value.Valid() || !RunHost(p, *value, ok))
+            return false;
     } else {
         return false;
     }

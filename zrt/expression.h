@@ -3,11 +3,14 @@
 // evaluate to references to their variables.
 #pragma once
 
+#include "zrt/system_function.h"
 #include "zrt/token_list.h"
 #include "zrt/variable.h"
 
 #include <cstddef>
 #include <list>
+#include <memory>
+#include <vector>
 
 class CExecutable;
 class CSystemFunction;
@@ -83,6 +86,8 @@ class CExpression
                           CVariable& result);
     bool RunAppend(CPrepared& p);
     bool RunHostStatement(CPrepared& p, bool& ok);
+    bool CallHostStatement(CPrepared& p, CVariable* const* names, CVariable* target, bool& ok);
+    bool RunHostStatementNested(CPrepared& p, CVariable* const* names, CVariable* target, bool& ok);
     bool TryPreparedStatementSlow(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
     CVariable* LookupMiss(CToken& t);
@@ -92,4 +97,16 @@ class CExpression
     CTokenStream& m_stream;
     int m_depth = 0;
     bool m_hostFailureReported = false;
+    // What a prepared host-call statement hands the host function: its
+    // operands, the argument guards over them and the result, kept void
+    // between calls and reused (made at the body's first such call). busy
+    // while a call through it is under way (a host function that steps
+    // scripts).
+    struct HostFrame {
+        CVariable args[8];
+        std::vector<CArgRef> refs;
+        CVariable result;
+        bool busy = false;
+    };
+    std::unique_ptr<HostFrame> m_host;
 };

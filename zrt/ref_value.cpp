@@ -11,31 +11,28 @@ namespace
 // Chains longer than this are cycles built through explicit references.
 constexpr int kMaxChain = 1000;
 
-std::vector<CRefValue*>& Registry()
-{
-    static std::vector<CRefValue*>* list = [] {
-        auto* v = new std::vector<CRefValue*>();
-        v->reserve(32768);
-        return v;
-    }();
-    return *list;
-}
-
 const std::string kEmpty;
 
 } // namespace
 
-void CRefRegistry::Add(CRefValue* ref)
+void CRefRegistry::Grow(CRefValue* ref)
 {
-    Registry().push_back(ref);
+    // Room for the references of deep recursions at once; never given back.
+    const size_t capacity = s_capacity == 0 ? 32768 : s_capacity * 2;
+    auto* list = new CRefValue*[capacity];
+    std::copy(s_list, s_list + s_size, list);
+    delete[] s_list;
+    s_list = list;
+    s_capacity = capacity;
+    s_list[s_size++] = ref;
 }
 
-void CRefRegistry::Remove(CRefValue* ref)
+void CRefRegistry::RemoveOlder(CRefValue* ref)
 {
-    auto& list = Registry();
-    for (size_t i = list.size(); i-- > 0;) {
-        if (list[i] == ref) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = s_size; i-- > 0;) {
+        if (s_list[i] == ref) {
+            std::copy(s_list + i + 1, s_list + s_size, s_list + i);
+            --s_size;
             return;
         }
     }
@@ -43,22 +40,12 @@ void CRefRegistry::Remove(CRefValue* ref)
 
 void CRefRegistry::ForgetTarget(CVariable* var)
 {
-    for (CRefValue* r : Registry())
-        if (r->Target() == var)
-            r->ForgetTarget();
-}
-
-size_t CRefRegistry::Count()
-{
-    return Registry().size();
+    for (size_t i = 0; i < s_size; ++i)
+        if (s_list[i]->Target() == var)
+            s_list[i]->ForgetTarget();
 }
 
 // ---- CRefValue ----
-
-CRefValue::CRefValue(CVariable* holder) : CValue(kTypeRef, holder)
-{
-    CRefRegistry::Add(this);
-}
 
 CRefValue::CRefValue(CVariable* holder, const CRefValue& other)
     : CValue(kTypeRef, holder), m_target(other.m_target)
@@ -68,32 +55,19 @@ CRefValue::CRefValue(CVariable* holder, const CRefValue& other)
     CRefRegistry::Add(this);
 }
 
-CRefValue::~CRefValue()
-{
-    if (m_target)
-        m_target->DropRefCount();
-    m_target = nullptr;
-    if (m_listed)
-        CRefRegistry::Remove(this);
-}
-
 void CRefValue::Unlist()
 {
     if (!m_listed)
         return;
     // Usually the newest entry: what was listed after it has ended.
-    auto& list = Registry();
-    if (!list.empty() && list.back() == this)
-        list.pop_back();
-    else
-        CRefRegistry::Remove(this);
+    CRefRegistry::Remove(this);
     m_listed = false;
 }
 
 void CRefValue::Relist()
 {
     if (!m_listed) {
-        Registry().push_back(this);
+        CRefRegistry::Add(this);
         m_listed = true;
     }
 }
@@ -209,15 +183,6 @@ bool CRefValue::Attach(CVariable* var)
     m_target = w;
     w->AddRefCount();
     return true;
-}
-
-void CRefValue::SetTargetDirect(CVariable* var)
-{
-    if (m_target)
-        m_target->DropRefCount();
-    m_target = var;
-    if (var)
-        var->AddRefCount();
 }
 
 bool CRefValue::BinaryOp(int op, CVariable& right, CVariable& result)

@@ -33,7 +33,14 @@ class CRefValue : public CValue
     // False with "non l-value to attach in a ref!" for a temporary.
     bool Attach(CVariable* var);
     // Sets the target directly (no following); counts the new target.
-    void SetTargetDirect(CVariable* var);
+    void SetTargetDirect(CVariable* var)
+    {
+        if (m_target)
+            m_target->DropRefCount();
+        m_target = var;
+        if (var)
+            var->AddRefCount();
+    }
 
     CVariable* Target() const { return m_target; }
     void ForgetTarget() { m_target = nullptr; }
@@ -67,18 +74,53 @@ class CRefRefValue final : public CRefValue
     void CopyInto(CVariable& dest) const override;
 };
 
-// The list of every live reference value, in order of creation.
+// The list of every live reference value, in order of creation. Plain data,
+// usable from the start of the program to its end.
 class CRefRegistry
 {
   public:
-    static void Add(CRefValue* ref);
+    static void Add(CRefValue* ref)
+    {
+        if (s_size < s_capacity) [[likely]]
+            s_list[s_size++] = ref;
+        else
+            Grow(ref);
+    }
     // Removes ref, searching from the newest entry (evaluator references are
     // short-lived and found at once).
-    static void Remove(CRefValue* ref);
+    static void Remove(CRefValue* ref)
+    {
+        if (s_size != 0 && s_list[s_size - 1] == ref) [[likely]]
+            --s_size;
+        else
+            RemoveOlder(ref);
+    }
     // Every reference whose target is var becomes unattached.
     static void ForgetTarget(CVariable* var);
-    static size_t Count();
+    static size_t Count() { return s_size; }
+
+  private:
+    static void Grow(CRefValue* ref);
+    static void RemoveOlder(CRefValue* ref);
+
+    static constinit inline CRefValue** s_list = nullptr;
+    static constinit inline size_t s_size = 0;
+    static constinit inline size_t s_capacity = 0;
 };
+
+inline CRefValue::CRefValue(CVariable* holder) : CValue(kTypeRef, holder)
+{
+    CRefRegistry::Add(this);
+}
+
+inline CRefValue::~CRefValue()
+{
+    if (m_target)
+        m_target->DropRefCount();
+    m_target = nullptr;
+    if (m_listed)
+        CRefRegistry::Remove(this);
+}
 
 // What "&" gives for a variable, as its value's UnaryOp(kOpAmp) gives it;
 // a named variable holding a plain value (the common case: a name passed to

@@ -78,6 +78,9 @@ class CArgRef
         if (!m_var)
             MakeSpare();
     }
+    // A guard over a variable of the caller's own, not a temporary of the
+    // pool (the caller keeps it and empties it).
+    explicit CArgRef(CVariable& var) : m_var(&var), m_owned(false) {}
     CArgRef(CArgRef&& other) noexcept
         : m_var(other.m_var), m_owned(other.m_owned), m_valid(other.m_valid)
     {

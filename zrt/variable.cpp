@@ -61,10 +61,13 @@ CVariable::~CVariable()
     m_value->~CValue();
 }
 
-void CVariable::DestroyValue()
+void CVariable::DestroyOwned()
 {
-    // Numbers and void own nothing: their storage is simply reused.
-    if ((m_value->Code() & (kTypeInt | kTypeFloat | kTypeVoid)) == 0)
+    // The commonest owner is a plain reference (a temporary of the
+    // evaluator): its type is known, no virtual call is needed.
+    if (m_value->Code() == kTypeRef)
+        static_cast<CRefValue*>(m_value)->CRefValue::~CRefValue();
+    else
         m_value->~CValue();
 }
 
@@ -104,13 +107,9 @@ const std::string& CVariable::MakeName() const
     return m_name;
 }
 
-void CVariable::DropRefCount()
+void CVariable::ReportNegativeRefCount() const
 {
-    if (m_refCount <= 0) {
-        ReportError("Variable %s: reference count < 0!", Name().c_str());
-        return;
-    }
-    --m_refCount;
+    ReportError("Variable %s: reference count < 0!", Name().c_str());
 }
 
 void CVariable::DetachReferences()
@@ -127,7 +126,7 @@ CArrayValue* CVariable::GetArray() const
     return v.Code() == kTypeArray ? static_cast<CArrayValue*>(&v) : nullptr;
 }
 
-bool CVariable::SetInt(int32_t v)
+bool CVariable::SetIntSlow(int32_t v)
 {
     CVariable& t = WriteTarget(*this);
     if (t.m_value->Code() == kTypeInt)

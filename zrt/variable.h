@@ -76,7 +76,13 @@ class CVariable
     int RefCount() const { return m_refCount; }
     void AddRefCount() { ++m_refCount; }
     // Reports "Variable %s: reference count < 0!" instead of going below 0.
-    void DropRefCount();
+    void DropRefCount()
+    {
+        if (m_refCount > 0) [[likely]]
+            --m_refCount;
+        else
+            ReportNegativeRefCount();
+    }
     // Detaches every reference to this variable without a message (used
     // where the script removed the variable on purpose).
     void DetachReferences();
@@ -88,7 +94,19 @@ class CVariable
     CArrayValue* GetArray() const;
 
     // Setters write through references into the final variable.
-    bool SetInt(int32_t v);
+    bool SetInt(int32_t v)
+    {
+        const int code = m_value->Code();
+        if (code == kTypeInt) {
+            static_cast<CIntValue*>(m_value)->m_value = v;
+            return true;
+        }
+        if ((code & (kTypeFloat | kTypeVoid)) != 0) {
+            m_value = new (m_storage) CIntValue(this, v);
+            return true;
+        }
+        return SetIntSlow(v);
+    }
     bool SetFloat(double v);
     bool SetString(const std::string& v);
     bool SetString(std::string&& v);
@@ -98,8 +116,12 @@ class CVariable
     // Replaces the own value (not what a reference leads to) with void.
     void Clear()
     {
-        if (m_value->Code() != kTypeVoid)
-            Emplace<CVoidValue>();
+        const int code = m_value->Code();
+        if (code == kTypeVoid)
+            return;
+        if ((code & (kTypeInt | kTypeFloat)) == 0)
+            DestroyOwned();
+        m_value = new (m_storage) CVoidValue(this);
     }
     bool Retype(int code);
     void CopyValue(const CVariable& src);
@@ -124,7 +146,16 @@ class CVariable
     }
 
   private:
-    void DestroyValue();
+    // Numbers and void own nothing: their storage is simply reused.
+    void DestroyValue()
+    {
+        if ((m_value->Code() & (kTypeInt | kTypeFloat | kTypeVoid)) == 0)
+            DestroyOwned();
+    }
+    // Destroys a value that owns something (text, a reference, elements).
+    void DestroyOwned();
+    bool SetIntSlow(int32_t v);
+    void ReportNegativeRefCount() const;
     const std::string& MakeName() const;
 
     // The name, or (while m_nameBase is set) nothing yet: see MakeName.

@@ -192,6 +192,12 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "(a > 8) { rec(14); } if (a <= 7) { rec(15); } if (a >= 8) { rec(16); } if (a && 0) { "
         "rec(17); } if (a || 0) { rec(18); } a += 2; a -= 1; a *= 3; a /= 2; a %= 50; a &= 63; "
         "a ^= 5; a |= 2; a = 7; } rec(a, n);",
+        // The same calls run again, prepared.
+        "int k; int x; string s = \"a\"; float f = 0.5; ref r = x; int y; while (k < 2) { "
+        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); rec(y, x, \"a\", "
+        "1.5); "
+        "s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); r = setout(x, 3); rec(x, r); "
+        "k += 1; }",
         // Calls: arguments and returned values.
         "call g(2 - 5); rec(retval[0]); int y = 4; call g(y); rec(retval); call g(y, y + 1); "
         "rec(retval);",
@@ -215,6 +221,45 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
             EXPECT_EQ(prepared[2][i], dumps[i]) << body;
         EXPECT_EQ(CTempPool::Instance().Top(), 0u) << body;
     }
+}
+
+// A host call's first run finds the function by the walk, later runs are
+// prepared: each call starts with a void result, and a failed call lets its
+// operands go.
+TEST_F(StatementsTest, PreparedHostCallsStartAfresh)
+{
+    // firsttwo(k) gives k while k < 2 and nothing after; failif(k) fails
+    // when k is not 0.
+    class FirstTwo : public CSystemFunction
+    {
+      public:
+        FirstTwo() : CSystemFunction("firsttwo") {}
+        bool Call(std::vector<CArgRef>& args, CVariable& result) override
+        {
+            if (const int32_t k = args[0]->GetValue().AsInt(); k < 2)
+                result.SetInt(k);
+            return true;
+        }
+    };
+    class FailIf : public CSystemFunction
+    {
+      public:
+        FailIf() : CSystemFunction("failif") {}
+        bool Call(std::vector<CArgRef>& args, CVariable&) override
+        {
+            return args[0]->GetValue().AsInt() == 0;
+        }
+    };
+    Engine().AddSystemFunction(new FirstTwo, false);
+    Engine().AddSystemFunction(new FailIf, false);
+    RunBody("int y; int k; while (k < 3) { y = firsttwo(k); rec(y); k += 1; }");
+    EXPECT_EQ(records, (std::vector<std::string>{"int:0", "int:1"}));
+    EXPECT_EQ(messages, std::vector<std::string>{"Variable \"\" cannot be casted into int!"});
+    records.clear();
+    messages.clear();
+    RunBody("int x = 2; int k; while (k < 2) { failif(k, x); k += 1; }");
+    EXPECT_EQ(messages, std::vector<std::string>{"awaiting \";\" after expression!"});
+    EXPECT_EQ(CTempPool::Instance().Top(), 0u);
 }
 
 TEST_F(StatementsTest, ErrorDumpLayout)

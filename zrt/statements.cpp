@@ -44,7 +44,7 @@ namespace
 {
 enum StatementForm : uint8_t {
     kFormNone = 0, // not classified yet
-    kFormByType,   // dispatch by the token's type (end, "{", other marks)
+    kFormMark,     // a mark ("{", ";", ...) that the statement's end steps over
     kFormKeyword,  // a keyword statement
     kFormExpr,     // an expression statement
     kFormClose,    // "}"
@@ -73,8 +73,9 @@ enum StatementForm : uint8_t {
     case kFormInt:
         // The walk would hold a temporary for the value.
         if (m_eval.RunPreparedInt(*t.statementExpr, 1, value)) {
-            // Past the ";", as the statement's end would step.
-            m_stream.Next();
+            // Past the ";", as the statement's end would step (in a list
+            // without macros the next token is the one after it).
+            m_stream.SetCursor(std::next(t.statementExpr->end));
             return true;
         }
         // The values it meets are not plain integers: the walk runs this
@@ -84,13 +85,13 @@ enum StatementForm : uint8_t {
         break;
     case kFormWhile:
         if (m_eval.RunPreparedInt(*t.statementExpr, 0, value)) {
-            m_stream.SetCursor(t.statementJump);
             if (value != 0) {
                 // Into the body, as the statement's end would step past "{".
                 m_states.push_back(kWhileBody);
-                m_stream.Next();
+                m_stream.SetCursor(std::next(t.statementJump));
                 return true;
             }
+            m_stream.SetCursor(t.statementJump);
             r = SkipBlock();
             break;
         }
@@ -99,8 +100,14 @@ enum StatementForm : uint8_t {
         break;
     case kFormIf:
         if (m_eval.RunPreparedInt(*t.statementExpr, 0, value)) {
+            if (value != 0) {
+                // Into the block, as the statement's end would step past "{".
+                m_states.push_back(kIfBlock);
+                m_stream.SetCursor(std::next(t.statementJump));
+                return true;
+            }
             m_stream.SetCursor(t.statementJump);
-            r = IfBranch(value != 0);
+            r = IfBranch(false);
             break;
         }
         t.statementForm = kFormKeyword;
@@ -122,6 +129,9 @@ enum StatementForm : uint8_t {
         break;
     case kFormClose:
         r = ClosingBrace();
+        break;
+    case kFormMark:
+        r = kDone;
         break;
     default:
         r = ExecuteByType(t);
@@ -226,8 +236,10 @@ CExecutable::Result CExecutable::ExecuteByType(CToken& t)
     Result r;
     StatementForm form;
     // The statement cannot make the body let go of its list, and the list
-    // of a script function never changes: t stays where it is.
-    const bool preparable = m_stream.List()->IsPreparable();
+    // of a script function never changes: t stays where it is. (A cursor on
+    // the list's head reads a token of no list.)
+    const bool preparable =
+        m_stream.List()->IsPreparable() && m_stream.Cursor() != m_stream.List()->Tokens().end();
     if (t.type == kTokEnd) {
         if (m_inCallFrame)
             EmptyCallerRetval();
@@ -262,7 +274,7 @@ CExecutable::Result CExecutable::ExecuteByType(CToken& t)
         form = kFormClose;
     } else {
         r = kDone;
-        form = kFormByType;
+        form = kFormMark;
     }
     if (preparable)
         t.statementForm = form;

@@ -210,6 +210,10 @@ TEST_F(ProcessesTest, ThreadsProcessesAndEvents)
          "function p { recp(2); } function main { recp(1); process p; recp(3); }",
          {"p1:int:1", "p2:int:2", "p3:int:3"},
          {}},
+        {"process steps in the pass its starter ends",
+         "function p { recp(2); recp(3); } function main { recp(1); process p; }",
+         {"p5:int:1", "p6:int:2", "p7:int:3"},
+         {}},
         {"thread runs while its owner waits",
          "function t { int i; while (i < 3) { rec(i); i += 1; } event \"go\"; } "
          "function main { thread t; wait \"go\"; rec(9); }",

@@ -803,6 +803,37 @@ bool CExpression::RunSimple(CPrepared& p, CVariable& r, bool& ok)
     return true;
 }
 
+// RunSimple for a statement: a target that holds a value itself (no
+// reference) is what the walk's reference to it would hand the operator to,
+// so it applies the operator itself, without the reference and the copy of
+// the result that the statement's value would hold. False when the target
+// is a reference or unnamed, or a name is missing.
+bool CExpression::RunSimpleStatement(CPrepared& p, bool& ok)
+{
+    CVariable* target = Lookup(*p.target);
+    if (!target || target->Own()->IsRef() || !target->HasName())
+        return false;
+    CVariable* operand = nullptr;
+    if (p.operand->type == kTokIdent) {
+        operand = Lookup(*p.operand);
+        if (!operand)
+            return false;
+    }
+    m_stream.SetCursor(p.end);
+    CArgRef result;
+    CArgRef right;
+    if (operand) {
+        if (!TakeReference(*operand, *right)) {
+            ok = false;
+            return true;
+        }
+    } else {
+        SetLiteral(*right, *p.operand);
+    }
+    ok = target->BinaryOp(p.assignOp, *right, *result);
+    return true;
+}
+
 // The host call of a prepared "[name =] host(operands)": the operands as
 // references to the named variables (names[i]) or as literals, the cursor
 // after the closing parenthesis, then the call into `result`. False when an
@@ -1054,6 +1085,11 @@ bool CExpression::TryPreparedStatement(bool& ok)
             return true;
         }
     }
+    if (p->appends && RunAppend(*p)) {
+        m_stream.SetCursor(std::next(p->end));
+        ok = true;
+        return true;
+    }
     if (p->isHost && RunHostStatement(*p, ok)) {
         if (ok)
             m_stream.SetCursor(std::next(p->end));
@@ -1067,19 +1103,21 @@ bool CExpression::TryPreparedStatement(bool& ok)
 [[gnu::noinline]] bool CExpression::TryPreparedStatementSlow(CPrepared& p, bool& ok)
 {
     if (p.appends) {
-        // An array's "+=" first (the integer form would find no integer
-        // target), then the integer form when the target is no array.
+        // The append did not apply (no array, or a reference to append):
+        // the integer form that TryPreparedStatement left comes now.
         int32_t value;
-        if (RunAppend(p) || (p.isInt && p.shape != CPrepared::kAssignLiteral && RunInt(p, value))) {
+        if (p.isInt && p.shape != CPrepared::kAssignLiteral && RunInt(p, value)) {
             m_stream.SetCursor(std::next(p.end));
             ok = true;
             return true;
         }
     }
     if (p.isSimple) {
-        CArgRef value;
-        if (!value.Valid() || !RunSimple(p, *value, ok))
-            return false;
+        if (!RunSimpleStatement(p, ok)) {
+            CArgRef value;
+            if (!value.Valid() || !RunSimple(p, *value, ok))
+                return false;
+        }
     } else if (p.isHost) {
         // RunHostStatement found the form does not apply to the target.
         CArgRef value;

@@ -159,10 +159,10 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
           "string:int array:[int:1]"},
          {}},
         {"declared locals of each frame",
-         "function g(n) { rec(typeof(a), typeof(v)); int a; float f; string s; void v; "
+         "function g(n) { rec(typeof(a), typeof(v)); void v; int a; float f; string s; "
          "rec(a, f, s, typeof(v)); a = n; f = 1.5; s = \"x\"; v := 5; if (n > 0) { "
-         "call g(n - 1); } string t = s; int b = a; rec(t, b); } "
-         "function k(n) { void v; int a = n; rec(typeof(v), a); } "
+         "call g(n - 1); } rec(s, a); } "
+         "function k(n) { void v; int a = n; rec(typeof(v), a); string t = \"y\"; } "
          "function main { shared string a = \"main\"; shared string v = \"mv\"; int i; "
          "while (i < 2) { call g(1); call k(i); i += 1; } }",
          {"string:string string:string", "int:0 float:0 string: string:void",

@@ -3,6 +3,7 @@
 // evaluate to references to their variables.
 #pragma once
 
+#include "zrt/prepared.h"
 #include "zrt/system_function.h"
 #include "zrt/token_list.h"
 #include "zrt/variable.h"
@@ -80,6 +81,8 @@ class CExpression
     bool RoomForWalk(size_t temps) const;
     bool RunInt(CPrepared& p, int32_t& value);
     bool RunIntCode(CPrepared& p, int32_t& value);
+    bool RunIntOperands(CPrepared& p, int32_t& value);
+    bool ReadOperand(const CPrepared::Op& op, int32_t& value);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunSimpleStatement(CPrepared& p, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);

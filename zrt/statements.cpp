@@ -131,8 +131,10 @@ enum StatementForm : uint8_t {
         r = ClosingBrace();
         break;
     case kFormMark:
-        r = kDone;
-        break;
+        // Nothing to run: the statement's end steps over the mark (never
+        // the last token, and no macro follows in such a list).
+        m_stream.SetCursor(std::next(m_stream.Cursor()));
+        return true;
     default:
         r = ExecuteByType(t);
         break;

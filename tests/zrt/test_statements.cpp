@@ -197,6 +197,12 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "(a > 8) { rec(14); } if (a <= 7) { rec(15); } if (a >= 8) { rec(16); } if (a && 0) { "
         "rec(17); } if (a || 0) { rec(18); } a += 2; a -= 1; a *= 3; a /= 2; a %= 50; a &= 63; "
         "a ^= 5; a |= 2; a = 7; } rec(a, n);",
+        // One operand, or two and an operator, with no assignment.
+        "array a; a += 4; a += \"s\"; int x = 3; int b = a[0]; int c = x * a[0]; int d = (x); "
+        "rec(b, c, d); if (a[0]) { rec(1); } int e = a[1]; rec(e);",
+        "array a; a += 4; int e = a[0] - a[5]; rec(e);",
+        "int x = 3; int y; int f = x / y; rec(f);",
+        "int x = 5; call g(x); int r = retval[0] - x; rec(r); call g(r); rec(retval);",
         // Calls: arguments and returned values.
         "call g(2 - 5); rec(retval[0]); int y = 4; call g(y); rec(retval); call g(y, y + 1); "
         "rec(retval);",

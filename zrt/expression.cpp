@@ -678,10 +678,17 @@ CPrepared* CExpression::PreparedAt(int terminator, size_t temps)
         return nullptr;
     CToken& t = m_stream.Cur();
     if (t.preparedState == 0) [[unlikely]]
-        Prepare(t, CPrepared::Make(*list, m_stream.Cursor(), terminator));
+        PrepareHere(terminator);
     if (t.preparedState != 1 || t.prepared->terminator != terminator)
         return nullptr;
     return t.prepared;
+}
+
+// Makes and keeps the prepared form of the expression at the cursor (once
+// per token, kept apart from the common path).
+[[gnu::noinline]] void CExpression::PrepareHere(int terminator)
+{
+    Prepare(m_stream.Cur(), CPrepared::Make(*m_stream.List(), m_stream.Cursor(), terminator));
 }
 
 // The integer an operand of a form reads (a number, a name, or an element

@@ -78,6 +78,7 @@ class CExpression
     bool TypeofNameof(CVariable& r, bool isTypeof);
     void Prepare(CToken& t, class CPrepared* made);
     class CPrepared* PreparedAt(int terminator, size_t temps = 0);
+    void PrepareHere(int terminator);
     bool RoomForWalk(size_t temps) const;
     bool RunInt(CPrepared& p, int32_t& value);
     bool RunIntCode(CPrepared& p, int32_t& value);

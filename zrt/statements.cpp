@@ -106,6 +106,19 @@ enum StatementForm : uint8_t {
                 m_stream.SetCursor(std::next(t.statementJump));
                 return true;
             }
+            {
+                // Past the block, its end known, when no "else" follows
+                // (the "}" is never the last token).
+                const CToken& open = *t.statementJump;
+                const CTokenList* list = m_stream.List();
+                if (open.jumpList == list && open.jumpBrace != list->Tokens().end()) {
+                    const auto after = std::next(open.jumpBrace);
+                    if (!IsKeyword(*after, kKwElse)) {
+                        m_stream.SetCursor(after);
+                        return true;
+                    }
+                }
+            }
             m_stream.SetCursor(t.statementJump);
             r = IfBranch(false);
             break;

@@ -198,6 +198,12 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "1.5); "
         "s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); r = setout(x, 3); rec(x, r); "
         "k += 1; }",
+        // One operand, or two and an operator, with no assignment.
+        "array a; a += 4; a += \"s\"; int x = 3; int b = a[0]; int c = x * a[0]; int d = (x); "
+        "rec(b, c, d); if (a[0]) { rec(1); } int e = a[1]; rec(e);",
+        "array a; a += 4; int e = a[0] - a[5]; rec(e);",
+        "int x = 3; int y; int f = x / y; rec(f);",
+        "int x = 5; call g(x); int r = retval[0] - x; rec(r); call g(r); rec(retval);",
         // Calls: arguments and returned values.
         "call g(2 - 5); rec(retval[0]); int y = 4; call g(y); rec(retval); call g(y, y + 1); "
         "rec(retval);",

@@ -1,6 +1,7 @@
 #include "zrt/engine.h"
 
 #include "zrt/executable.h"
+#include "zrt/step.h"
 #include "zrt/vocabulary.h"
 
 #include <algorithm>
@@ -417,7 +418,7 @@ constexpr size_t kMaxStartsPerPass = 10000;
         // A single process, the usual case: its step, then the steps of
         // the processes it started, if any.
         ts.current = it->get();
-        const bool alive = (*it)->Step();
+        const bool alive = (*it)->StepHere();
         if (!alive || ts.errors != 0 || ts.kill) [[unlikely]]
             it = EndStep(ts, it);
         else

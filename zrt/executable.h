@@ -94,7 +94,14 @@ class CExecutable : public CVariableScope
   private:
     friend class CZrtEngine;
     bool StillAsleep(CZrtThreadState& ts);
+    // The step and its statement (step.h).
+    bool StepHere();
+    bool StepChain();
+    bool StepBody(CZrtThreadState& ts, CExecutable* body);
     bool RunStatement();
+    void EndLeaf(CExecutable* body);
+    void DumpAfterError();
+    bool OutOfMemory();
     // Statements (statements.cpp).
     Result ExecuteExpressionStatement();
     Result Declaration(int keywordCode);

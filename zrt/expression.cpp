@@ -678,10 +678,49 @@ CPrepared* CExpression::PreparedAt(int terminator, size_t temps)
         return nullptr;
     CToken& t = m_stream.Cur();
     if (t.preparedState == 0) [[unlikely]]
-        Prepare(t, CPrepared::Make(*list, m_stream.Cursor(), terminator));
+        PrepareHere(terminator);
     if (t.preparedState != 1 || t.prepared->terminator != terminator)
         return nullptr;
     return t.prepared;
+}
+
+// Makes and keeps the prepared form of the expression at the cursor (once
+// per token, kept apart from the common path).
+[[gnu::noinline]] void CExpression::PrepareHere(int terminator)
+{
+    Prepare(m_stream.Cur(), CPrepared::Make(*m_stream.List(), m_stream.Cursor(), terminator));
+}
+
+// The integer an operand of a form reads (a number, a name, or an element
+// of an array by a number); false when it holds no integer.
+[[gnu::always_inline]] inline bool CExpression::ReadOperand(const CPrepared::Op& op, int32_t& value)
+{
+    switch (op.kind) {
+    case CPrepared::kPushInt:
+        value = op.value;
+        return true;
+    case CPrepared::kPushName: {
+        CVariable* v = Lookup(*op.token);
+        CIntValue* iv = v ? IntOf(v) : nullptr;
+        if (!iv)
+            return false;
+        value = iv->m_value;
+        return true;
+    }
+    case CPrepared::kPushElement: {
+        CVariable* v = Lookup(*op.token);
+        CArrayValue* arr = v ? ArrayOf(v) : nullptr;
+        if (!arr || op.value < 0 || static_cast<size_t>(op.value) >= arr->GetElements().size())
+            return false;
+        CIntValue* iv = IntOf(arr->GetElements()[static_cast<size_t>(op.value)].get());
+        if (!iv)
+            return false;
+        value = iv->m_value;
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 bool CExpression::RunInt(CPrepared& p, int32_t& value)
@@ -705,9 +744,28 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
         return true;
     }
     case CPrepared::kGeneral:
-        break;
+        return RunIntCode(p, value);
+    default:
+        return RunIntOperands(p, value);
     }
-    return RunIntCode(p, value);
+}
+
+// The shapes of one or two operands without an assignment, without the
+// postfix loop.
+[[gnu::noinline]] bool CExpression::RunIntOperands(CPrepared& p, int32_t& value)
+{
+    if (p.shape == CPrepared::kOperand) {
+        if (!ReadOperand(p.code[0], value))
+            return false;
+    } else {
+        int32_t a;
+        int32_t b;
+        if (!ReadOperand(p.code[0], a) || !ReadOperand(p.code[1], b) ||
+            !IntBinaryAt(p.shapeOp, a, b, value))
+            return false;
+    }
+    m_stream.SetCursor(p.end);
+    return true;
 }
 
 // The postfix loop of an integer form of any shape.
@@ -728,27 +786,11 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
     for (const CPrepared::Op& op : p.code) {
         switch (op.kind) {
         case CPrepared::kPushInt:
-            stack[sp++] = op.value;
-            break;
-        case CPrepared::kPushName: {
-            CVariable* v = Lookup(*op.token);
-            CIntValue* iv = v ? IntOf(v) : nullptr;
-            if (!iv)
+        case CPrepared::kPushName:
+        case CPrepared::kPushElement:
+            if (!ReadOperand(op, stack[sp++]))
                 return false;
-            stack[sp++] = iv->m_value;
             break;
-        }
-        case CPrepared::kPushElement: {
-            CVariable* v = Lookup(*op.token);
-            CArrayValue* arr = v ? ArrayOf(v) : nullptr;
-            if (!arr || op.value < 0 || static_cast<size_t>(op.value) >= arr->GetElements().size())
-                return false;
-            CIntValue* iv = IntOf(arr->GetElements()[static_cast<size_t>(op.value)].get());
-            if (!iv)
-                return false;
-            stack[sp++] = iv->m_value;
-            break;
-        }
         case CPrepared::kBinary: {
             --sp;
             if (!IntBinary(op.code, stack[sp - 1], stack[sp], stack[sp - 1]))
@@ -953,15 +995,22 @@ CExpression::CallHostStatement(CPrepared& p, CVariable* const* names, CVariable*
         m_host->refs.reserve(8);
     }
     HostFrame& f = *m_host;
-    CSystemFunction* fn = HostFunction(*p.function);
+    // RunHostStatement has found the function in the token's cache.
+    CSystemFunction* fn = p.function->cacheFn;
+    fn->CountCall();
     // Lets the operands go, newest first, however the call ends.
     struct Release {
         HostFrame& f;
         size_t made = 0;
         void Operands()
         {
-            while (made != 0)
-                f.args[--made].Clear();
+            while (made != 0) {
+                CVariable& a = f.args[--made];
+                if (a.Own()->Code() == kTypeRef)
+                    a.ClearAs<CRefValue>();
+                else
+                    a.Clear();
+            }
             f.refs.clear();
         }
         ~Release()

@@ -3,6 +3,7 @@
 // evaluate to references to their variables.
 #pragma once
 
+#include "zrt/prepared.h"
 #include "zrt/system_function.h"
 #include "zrt/token_list.h"
 #include "zrt/variable.h"
@@ -84,9 +85,12 @@ class CExpression
     bool TypeofNameof(CVariable& r, bool isTypeof);
     void Prepare(CToken& t, class CPrepared* made);
     class CPrepared* PreparedAt(int terminator, size_t temps = 0);
+    void PrepareHere(int terminator);
     bool RoomForWalk(size_t temps) const;
     bool RunInt(CPrepared& p, int32_t& value);
     bool RunIntCode(CPrepared& p, int32_t& value);
+    bool RunIntOperands(CPrepared& p, int32_t& value);
+    bool ReadOperand(const CPrepared::Op& op, int32_t& value);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunSimpleStatement(CPrepared& p, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);

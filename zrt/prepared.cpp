@@ -193,6 +193,15 @@ bool IsAssignmentOperator(int code)
     }
 }
 
+namespace
+{
+bool IsOperand(const CPrepared::Op& op)
+{
+    return op.kind == CPrepared::kPushInt || op.kind == CPrepared::kPushName ||
+           op.kind == CPrepared::kPushElement;
+}
+} // namespace
+
 CPrepared* CPrepared::Make(CTokenList& list, CTokenList::Iterator start, int terminator)
 {
     const auto endOfList = list.Tokens().end();
@@ -285,6 +294,12 @@ CPrepared* CPrepared::Make(CTokenList& list, CTokenList::Iterator start, int ter
             p->shapeName = p->target;
             p->shapeLiteral = c[0].value;
             p->shapeOp = static_cast<uint8_t>(IntOperatorIndex(p->assignOp));
+        } else if (!p->target && c.size() == 1 && IsOperand(c[0])) {
+            p->shape = kOperand;
+        } else if (!p->target && c.size() == 3 && IsOperand(c[0]) && IsOperand(c[1]) &&
+                   c[2].kind == kBinary && IntOperatorIndex(c[2].code) < kIntOperatorCount) {
+            p->shape = kOperandOpOperand;
+            p->shapeOp = static_cast<uint8_t>(IntOperatorIndex(c[2].code));
         }
     }
     p->code.shrink_to_fit();

@@ -58,8 +58,10 @@ class CPrepared
     // Integer forms of the commonest shapes, run without the postfix loop.
     enum Shape : uint8_t {
         kGeneral,
-        kNameOpLiteral, // "name op number", no assignment
-        kAssignLiteral, // "name op= number"
+        kNameOpLiteral,    // "name op number", no assignment
+        kAssignLiteral,    // "name op= number"
+        kOperand,          // one number, name or element, no assignment
+        kOperandOpOperand, // "operand op operand", no assignment
     };
 
     // The prepared form of the expression that starts at start and ends at
@@ -82,8 +84,9 @@ class CPrepared
     CTokenList::Iterator targetIt;
     int assignOp = 0;
     Shape shape = kGeneral; // kInt
-    // The two shapes above read straight: the name, the number and the
-    // operator as its place in kIntOperators.
+    // The shapes above read straight: the name, the number and the
+    // operator as its place in kIntOperators (shapeOp also for
+    // kOperandOpOperand).
     CToken* shapeName = nullptr;
     int32_t shapeLiteral = 0;
     uint8_t shapeOp = 0;

@@ -1,19 +1,20 @@
 // Statements and control flow of a running body. Blocks are not parsed
 // ahead: if, else, while and for push a state, and the closing brace reads
 // the state to leave the block, jump back to the loop head or skip an else
-// block. Jumps are searches over the token list. A step of a body (Step)
-// is defined here too, so that the statement it runs is reached without a call.
+// block. Jumps are searches over the token list. The step of a body and the
+// dispatch of its statement are in step.h.
 #include "zrt/executable.h"
 
 #include "zrt/array_value.h"
 #include "zrt/engine.h"
 #include "zrt/prepared.h"
+#include "zrt/step.h"
 #include "zrt/vocabulary.h"
+
+using namespace zrt::flow;
 
 namespace
 {
-
-enum State { kFrame = 0, kIfBlock = 1, kElseBlock = 2, kWhileBody = 3, kForBody = 4 };
 
 bool IsPunct(const CToken& t, int code)
 {
@@ -23,126 +24,12 @@ bool IsOp(const CToken& t, int code)
 {
     return t.type == kTokOperator && t.Code() == code;
 }
-bool IsKeyword(const CToken& t, int code)
-{
-    return t.type == kTokKeyword && t.Code() == code;
-}
 bool IsLoop(int s)
 {
     return s == kWhileBody || s == kForBody;
 }
 
 } // namespace
-
-// Statement forms, kept in a statement's first token in lists of script
-// functions (which never change): what the statement is, so that it runs
-// without the dispatch by token type, and for the commonest statements the
-// prepared condition or expression and the jump, run straight. A form that
-// does not apply at run time hands the statement to the walk, which gives
-// every message and effect as before.
-namespace
-{
-enum StatementForm : uint8_t {
-    kFormNone = 0, // not classified yet
-    kFormMark,     // a mark ("{", ";", ...) that the statement's end steps over
-    kFormKeyword,  // a keyword statement
-    kFormExpr,     // an expression statement
-    kFormClose,    // "}"
-    kFormWhile,    // "while ( integer form ) {"
-    kFormIf,       // "if ( integer form ) {"
-    kFormInt,      // an expression statement with an integer form
-    kFormLoopEnd,  // the "}" of a while body, its loop head resolved
-};
-} // namespace
-
-[[gnu::always_inline]] inline bool CExecutable::RunStatement()
-{
-    if (m_stream.AtEnd())
-        return false;
-    if (m_waiter) [[unlikely]] {
-        if (!m_waiter->Signalled())
-            return true;
-        m_waiter.reset();
-    }
-    CZrtEngine::Instance().CountStatement();
-    CTokenStream::NewStatement();
-    CToken& t = m_stream.Cur();
-    Result r;
-    int32_t value;
-    switch (t.statementForm) {
-    case kFormInt:
-        // The walk would hold a temporary for the value.
-        if (m_eval.RunPreparedInt(*t.statementExpr, 1, value)) {
-            // Past the ";", as the statement's end would step (in a list
-            // without macros the next token is the one after it).
-            m_stream.SetCursor(std::next(t.statementExpr->end));
-            return true;
-        }
-        // The values it meets are not plain integers: the walk runs this
-        // statement from now on.
-        t.statementForm = kFormExpr;
-        r = ExecuteExpressionStatement();
-        break;
-    case kFormWhile:
-        if (m_eval.RunPreparedInt(*t.statementExpr, 0, value)) {
-            if (value != 0) {
-                // Into the body, as the statement's end would step past "{".
-                m_states.push_back(kWhileBody);
-                m_stream.SetCursor(std::next(t.statementJump));
-                return true;
-            }
-            m_stream.SetCursor(t.statementJump);
-            r = SkipBlock();
-            break;
-        }
-        t.statementForm = kFormKeyword;
-        r = ExecuteKeyword();
-        break;
-    case kFormIf:
-        if (m_eval.RunPreparedInt(*t.statementExpr, 0, value)) {
-            if (value != 0) {
-                // Into the block, as the statement's end would step past "{".
-                m_states.push_back(kIfBlock);
-                m_stream.SetCursor(std::next(t.statementJump));
-                return true;
-            }
-            m_stream.SetCursor(t.statementJump);
-            r = IfBranch(false);
-            break;
-        }
-        t.statementForm = kFormKeyword;
-        r = ExecuteKeyword();
-        break;
-    case kFormLoopEnd:
-        if (!m_states.empty() && m_states.back() == kWhileBody) {
-            m_stream.SetCursor(t.statementJump);
-            m_states.pop_back();
-            return true;
-        }
-        r = ClosingBrace();
-        break;
-    case kFormKeyword:
-        r = ExecuteKeyword();
-        break;
-    case kFormExpr:
-        r = ExecuteExpressionStatement();
-        break;
-    case kFormClose:
-        r = ClosingBrace();
-        break;
-    case kFormMark:
-        r = kDone;
-        break;
-    default:
-        r = ExecuteByType(t);
-        break;
-    }
-    if (r == kEnded)
-        return false;
-    if (r == kPositioned)
-        return true;
-    return Terminator();
-}
 
 bool CExecutable::ExecuteStatement()
 {
@@ -163,70 +50,64 @@ bool CExecutable::ExecuteStatement()
 
 bool CExecutable::Step()
 {
-    // Each body of the chain of callees checks its sleep and steps its
-    // threads, then hands the step to its callee; the last one runs a
-    // statement. A callee that ends is removed by its caller.
+    return StepHere();
+}
+
+// A step of a body with threads somewhere in its chain of callees: each
+// body of the chain checks its sleep and steps its threads, then hands the
+// step to its callee; the last one runs a statement.
+[[gnu::noinline]] bool CExecutable::StepChain()
+{
     CZrtThreadState& ts = t_zrtThread;
-    CExecutable* body;
-    if (m_threadBodies == 0) {
-        // Only the deepest callee can sleep: the others wait for their call.
-        body = m_leaf;
-        if (body->m_wake != 0) [[unlikely]] {
+    CExecutable* body = this;
+    for (;;) {
+        if (body->m_wake != 0) {
             if (body->StillAsleep(ts))
                 return true;
         }
-    } else {
-        body = this;
-        for (;;) {
-            if (body->m_wake != 0) {
-                if (body->StillAsleep(ts))
-                    return true;
+        if (!body->m_threads.empty()) {
+            for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
+                if (!(*it)->Step())
+                    it = body->m_threads.erase(it);
+                else
+                    ++it;
             }
-            if (!body->m_threads.empty()) {
-                for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
-                    if (!(*it)->Step())
-                        it = body->m_threads.erase(it);
-                    else
-                        ++it;
-                }
-                if (body->m_threads.empty())
-                    --m_threadBodies;
-            }
-            if (!body->m_child)
-                break;
-            body = body->m_child.get();
+            if (body->m_threads.empty())
+                --m_threadBodies;
         }
+        if (!body->m_child)
+            break;
+        body = body->m_child.get();
     }
-    const bool clean = ts.errors == 0;
-    bool result = false;
+    return StepBody(ts, body);
+}
+
+// The end of a callee's step that ended it or failed: its caller lets it go.
+[[gnu::noinline]] void CExecutable::EndLeaf(CExecutable* body)
+{
+    CExecutable* caller = body->m_caller;
+    if (!body->m_threads.empty())
+        --m_threadBodies;
+    m_leaf = caller;
+    caller->EndCallee();
+}
+
+// A statement failed with an error: the error dump follows its message.
+[[gnu::noinline]] void CExecutable::DumpAfterError()
+{
     try {
-        result = body->RunStatement();
+        DumpError();
     } catch (const std::bad_alloc&) {
-        // A script that grows without end: the statement fails like any
-        // other, and its process is removed after the step.
-        ReportError("not enough memory to run the statement!");
-        result = false;
+        // The message has gone out; the dump needs memory there is not.
     }
-    // A body that went to sleep has the next pass read the clock.
-    if (body->m_wake != 0) [[unlikely]]
-        CZrtEngine::Instance().WantClock();
-    if (clean && ts.errors != 0) {
-        try {
-            body->DumpError();
-        } catch (const std::bad_alloc&) {
-            // The message has gone out; the dump needs memory there is not.
-        }
-    }
-    if (body == this)
-        return result;
-    if (!result) {
-        CExecutable* caller = body->m_caller;
-        if (!body->m_threads.empty())
-            --m_threadBodies;
-        m_leaf = caller;
-        caller->EndCallee();
-    }
-    return true;
+}
+
+// The statement ran out of memory: it fails like any other, and its process
+// is removed after the step.
+[[gnu::noinline]] bool CExecutable::OutOfMemory()
+{
+    ReportError("not enough memory to run the statement!");
+    return false;
 }
 
 // The statement at t by the type of its first token; in a list of a script

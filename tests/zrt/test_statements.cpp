@@ -170,11 +170,6 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "a = setout(x, 1);",
         "fail();",
         "int x; x = setout(x); rec(x);",
-        // The same calls run again, prepared.
-        "int k; int x; string s = \"a\"; float f = 0.5; ref r = x; int y; while (k < 2) { "
-        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); "
-        "rec(y, x, \"a\", 1.5); s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); "
-        "r = setout(x, 3); rec(x, r); k += 1; }",
         // Loops whose statements run many times: a value that stops being
         // an integer half-way, a block of its own inside a loop, break and
         // continue, branches nested in branches.
@@ -197,6 +192,18 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "(a > 8) { rec(14); } if (a <= 7) { rec(15); } if (a >= 8) { rec(16); } if (a && 0) { "
         "rec(17); } if (a || 0) { rec(18); } a += 2; a -= 1; a *= 3; a /= 2; a %= 50; a &= 63; "
         "a ^= 5; a |= 2; a = 7; } rec(a, n);",
+        // The same calls run again, prepared.
+        "int k; int x; string s = \"a\"; float f = 0.5; ref r = x; int y; while (k < 2) { "
+        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); rec(y, x, \"a\", "
+        "1.5); "
+        "s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); r = setout(x, 3); rec(x, r); "
+        "k += 1; }",
+        // One operand, or two and an operator, with no assignment.
+        "array a; a += 4; a += \"s\"; int x = 3; int b = a[0]; int c = x * a[0]; int d = (x); "
+        "rec(b, c, d); if (a[0]) { rec(1); } int e = a[1]; rec(e);",
+        "array a; a += 4; int e = a[0] - a[5]; rec(e);",
+        "int x = 3; int y; int f = x / y; rec(f);",
+        "int x = 5; call g(x); int r = retval[0] - x; rec(r); call g(r); rec(retval);",
         // Calls: arguments and returned values.
         "call g(2 - 5); rec(retval[0]); int y = 4; call g(y); rec(retval); call g(y, y + 1); "
         "rec(retval);",

@@ -420,8 +420,7 @@ void CExecutable::Renew()
     }
     m_sharedLocals = 0;
     m_sharedCheck = ~uint64_t{0};
-    m_eval.~CExpression();
-    new (&m_eval) CExpression(*this, m_stream);
+    m_eval.Restart();
     m_serial = NextSerial();
     auto& live = LiveProcesses();
     live.splice(live.end(), m_offList, m_liveEntry);

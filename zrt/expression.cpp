@@ -995,15 +995,22 @@ CExpression::CallHostStatement(CPrepared& p, CVariable* const* names, CVariable*
         m_host->refs.reserve(8);
     }
     HostFrame& f = *m_host;
-    CSystemFunction* fn = HostFunction(*p.function);
+    // RunHostStatement has found the function in the token's cache.
+    CSystemFunction* fn = p.function->cacheFn;
+    fn->CountCall();
     // Lets the operands go, newest first, however the call ends.
     struct Release {
         HostFrame& f;
         size_t made = 0;
         void Operands()
         {
-            while (made != 0)
-                f.args[--made].Clear();
+            while (made != 0) {
+                CVariable& a = f.args[--made];
+                if (a.Own()->Code() == kTypeRef)
+                    a.ClearAs<CRefValue>();
+                else
+                    a.Clear();
+            }
             f.refs.clear();
         }
         ~Release()

@@ -113,6 +113,25 @@ inline CRefValue::CRefValue(CVariable* holder) : CValue(kTypeRef, holder)
     CRefRegistry::Add(this);
 }
 
+// A plain reference to a variable that holds its own value (the common
+// case: an argument of a host call) is followed without a call; anything
+// else as the value's Deref follows it.
+inline CValue& CVariable::GetValue() const
+{
+    CValue* v = m_value;
+    if (!v->IsRef())
+        return *v;
+    if (v->Code() == kTypeRef) {
+        const auto* r = static_cast<const CRefValue*>(v);
+        if (!r->IsExplicit() && r->Target()) {
+            CValue* t = r->Target()->Own();
+            if (!t->IsRef())
+                return *t;
+        }
+    }
+    return *v->Deref();
+}
+
 inline CRefValue::~CRefValue()
 {
     if (m_target)

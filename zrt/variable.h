@@ -89,7 +89,8 @@ class CVariable
 
     CValue* Own() const { return m_value; }
     // The own value, or the value its references lead to.
-    CValue& GetValue() const { return m_value->IsRef() ? *m_value->Deref() : *m_value; }
+    // (Defined in ref_value.h, which this header includes at its end.)
+    CValue& GetValue() const;
     // The array seen through references, or null.
     CArrayValue* GetArray() const;
 
@@ -114,6 +115,13 @@ class CVariable
     bool SetRef(CVariable* target);
     bool SetArray();
     // Replaces the own value (not what a reference leads to) with void.
+    // Clear for a value the caller has found (by its code) to be a T: its
+    // destructor runs without a virtual call.
+    template <class T> void ClearAs()
+    {
+        static_cast<T*>(m_value)->T::~T();
+        m_value = new (m_storage) CVoidValue(this);
+    }
     void Clear()
     {
         const int code = m_value->Code();
@@ -346,3 +354,6 @@ class CVariableMap
     size_t m_hidden = 0;
     size_t m_visible = 0; // m_small.size() - m_hidden
 };
+
+// References, and what GetValue needs of them.
+#include "zrt/ref_value.h"

@@ -170,11 +170,6 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "a = setout(x, 1);",
         "fail();",
         "int x; x = setout(x); rec(x);",
-        // The same calls run again, prepared.
-        "int k; int x; string s = \"a\"; float f = 0.5; ref r = x; int y; while (k < 2) { "
-        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); "
-        "rec(y, x, \"a\", 1.5); s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); "
-        "r = setout(x, 3); rec(x, r); k += 1; }",
         // Loops whose statements run many times: a value that stops being
         // an integer half-way, a block of its own inside a loop, break and
         // continue, branches nested in branches.
@@ -203,6 +198,12 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "array a; a += 4; int e = a[0] - a[5]; rec(e);",
         "int x = 3; int y; int f = x / y; rec(f);",
         "int x = 5; call g(x); int r = retval[0] - x; rec(r); call g(r); rec(retval);",
+        // The same calls run again, prepared.
+        "int k; int x; string s = \"a\"; float f = 0.5; ref r = x; int y; while (k < 2) { "
+        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); rec(y, x, \"a\", "
+        "1.5); "
+        "s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); r = setout(x, 3); rec(x, r); "
+        "k += 1; }",
         // Calls: arguments and returned values.
         "call g(2 - 5); rec(retval[0]); int y = 4; call g(y); rec(retval); call g(y, y + 1); "
         "rec(retval);",

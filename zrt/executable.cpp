@@ -530,6 +530,22 @@ void CExecutable::EnterMethodFrame(CVariable& arrayVar)
 
 void CExecutable::BindParameters()
 {
+    // The usual case first: the bindings kept from the last frame of a
+    // function with the same parameter names, one for each argument, each
+    // still bound to the element at its place (TakeKeptBindings' test).
+    if (m_keptBindings && m_sameNames && m_params && m_params->Own()->Code() == kTypeArray) {
+        const auto& elements = static_cast<CArrayValue*>(m_params->Own())->GetElements();
+        const size_t n = m_bindings;
+        bool fit = n == std::min(elements.size(), m_paramNames.size());
+        for (size_t i = 0; fit && i < n; ++i)
+            fit = static_cast<CRefValue*>(m_bindingVars[i]->Own())->Target() == elements[i].get();
+        if (fit) {
+            m_keptBindings = false;
+            for (size_t i = 0; i < n; ++i)
+                static_cast<CRefValue*>(m_bindingVars[i]->Own())->Relist();
+            return;
+        }
+    }
     CArrayValue* arr = m_params ? m_params->GetArray() : nullptr;
     if (!arr) {
         TakeKeptBindings(0);

@@ -364,6 +364,42 @@ constexpr size_t kMaxStartsPerPass = 10000;
     t_zrtThread.errors = 0;
 }
 
+// Removes a process whose step failed, ended it or asked for exit (kept out
+// of the pass's own code); the iterator after it.
+[[gnu::noinline]] CZrtEngine::ProcessIterator CZrtEngine::EndStep(CZrtThreadState& ts,
+                                                                  ProcessIterator it)
+{
+    ts.current = nullptr;
+    auto next = std::next(it);
+    FinishProcess(it);
+    ts.errors = 0;
+    ts.kill = false;
+    return next;
+}
+
+// Steps the processes from it to the end of the list, at most budgetSteps
+// of them. Processes started during the pass take their first step in it,
+// but a script that starts itself as a process in every step would make the
+// pass endless: past kMaxStartsPerPass steps beyond the processes the pass
+// began with, the rest wait for the next pass.
+[[gnu::noinline]] void CZrtEngine::StepFrom(CZrtThreadState& ts, ProcessIterator it,
+                                            size_t budgetSteps)
+{
+    while (it != m_processes.end()) {
+        if (budgetSteps-- == 0) [[unlikely]] {
+            // Bodies left unstepped may sleep.
+            m_clockWanted = true;
+            break;
+        }
+        ts.current = it->get();
+        const bool alive = (*it)->Step();
+        if (!alive || ts.errors != 0 || ts.kill) [[unlikely]]
+            it = EndStep(ts, it);
+        else
+            ++it;
+    }
+}
+
 // One step of every process; true when no process is left.
 [[gnu::always_inline]] inline bool CZrtEngine::StepProcesses(CZrtThreadState& ts)
 {
@@ -376,31 +412,22 @@ constexpr size_t kMaxStartsPerPass = 10000;
         if (!ts.stampRead)
             ts.ReadStamp();
     }
-    // Processes started during the pass take their first step in it, but a
-    // script that starts itself as a process in every step would make the
-    // pass endless: past kMaxStartsPerPass steps beyond the processes the
-    // pass began with, the rest wait for the next pass.
-    size_t budgetSteps = m_processes.size() + kMaxStartsPerPass;
     auto it = m_processes.begin();
-    while (it != m_processes.end()) {
-        if (budgetSteps-- == 0) [[unlikely]] {
-            // Bodies left unstepped may sleep.
-            m_clockWanted = true;
-            break;
-        }
+    if (it != m_processes.end() && std::next(it) == m_processes.end()) [[likely]] {
+        // A single process, the usual case: its step, then the steps of
+        // the processes it started, if any.
         ts.current = it->get();
         const bool alive = (*it)->Step();
-        ts.current = nullptr;
-        if (!alive || ts.errors != 0 || ts.kill) [[unlikely]] {
-            auto next = std::next(it);
-            FinishProcess(it);
-            it = next;
-            ts.errors = 0;
-            ts.kill = false;
-        } else {
+        if (!alive || ts.errors != 0 || ts.kill) [[unlikely]]
+            it = EndStep(ts, it);
+        else
             ++it;
-        }
+        if (it != m_processes.end()) [[unlikely]]
+            StepFrom(ts, it, kMaxStartsPerPass);
+    } else {
+        StepFrom(ts, it, m_processes.size() + kMaxStartsPerPass);
     }
+    ts.current = nullptr;
     return m_processes.empty();
 }
 
@@ -418,7 +445,7 @@ constexpr size_t kMaxStartsPerPass = 10000;
     const bool empty = StepProcesses(ts);
     if (budget != 0 && deadline < ts.timeStamp)
         return true;
-    const bool last = m_break.load(std::memory_order_relaxed);
+    const bool last = loop && m_break.load(std::memory_order_relaxed);
     if (++m_passCounter >= 50) [[unlikely]] {
         m_passCounter = 0;
         if (m_passSleep)

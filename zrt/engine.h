@@ -185,7 +185,10 @@ class CZrtEngine
     ~CZrtEngine();
     bool StartCall(CQueuedCall& call);
     void StartQueuedCalls();
+    using ProcessIterator = std::list<std::unique_ptr<CExecutable>>::iterator;
     bool StepProcesses(CZrtThreadState& ts);
+    void StepFrom(CZrtThreadState& ts, ProcessIterator it, size_t budgetSteps);
+    ProcessIterator EndStep(CZrtThreadState& ts, ProcessIterator it);
     bool Pass(CZrtThreadState& ts, bool loop, int budget, int deadline);
     bool RunPasses(bool loop, int budget);
     // A body noted a sleep: the passes read the clock until one finds no

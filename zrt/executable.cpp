@@ -225,7 +225,7 @@ bool CExecutable::BindingsKeepable() const
         CVariable* v = m_bindingVars[i];
         if (m_locals.VarAtSlot(2 + i) != v || v->RefCount() != 0 || v->IsShared() ||
             v->Own()->Code() != kTypeRef || v != m_declared[i] ||
-            v->Name() != *m_locals.NameAtSlot(2 + i))
+            !SameName(v->Name(), *m_locals.NameAtSlot(2 + i)))
             return false;
         auto* ref = static_cast<CRefValue*>(v->Own());
         const CVariable* element = arr->GetElements()[i].get();
@@ -236,7 +236,7 @@ bool CExecutable::BindingsKeepable() const
     return true;
 }
 
-bool CExecutable::EndFrameFast()
+bool CExecutable::EndFrameFast(bool hot)
 {
     // Only the usual frame of a call: no threads, callee, waiter or
     // completion callback; the locals "params", "retval", the parameter
@@ -264,7 +264,7 @@ bool CExecutable::EndFrameFast()
             return false;
         auto* ref = static_cast<CRefValue*>(v->Own());
         if (ref->IsExplicit() || ref->Target() != elements[i].get() ||
-            v->Name() != *m_locals.NameAtSlot(2 + i))
+            !SameName(v->Name(), *m_locals.NameAtSlot(2 + i)))
             return false;
     }
     // The other declared locals hold plain values nothing refers to:
@@ -291,6 +291,9 @@ bool CExecutable::EndFrameFast()
     // What TearDown(true) does for such a frame: the declared locals after
     // the bindings newest first, out of the live list, the list let go,
     // "retval" emptied into its spares and voided, then "params" emptied.
+    // A hot end keeps the list and leaves the bindings listed (see m_hot).
+    if (!hot && m_spare)
+        EndBody(std::move(m_spare));
     while (m_declared.size() > nb) {
         m_locals.PopNewest();
         m_declared.pop_back();
@@ -300,7 +303,9 @@ bool CExecutable::EndFrameFast()
     m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
     m_live = false;
     m_states.clear();
-    m_stream.Reset();
+    if (!hot)
+        m_stream.Reset();
+    m_hot = hot;
     ++g_variableGeneration;
     if (retvalArr) {
         CArrayValue::Elements& r = retvalArr->GetElements();
@@ -315,15 +320,42 @@ bool CExecutable::EndFrameFast()
     for (size_t i = 0; i < p.size(); ++i)
         m_spareParams[i] = std::move(p[i]);
     p.clear();
-    for (size_t i = 0; i < nb; ++i)
-        static_cast<CRefValue*>(m_bindingVars[i]->Own())->Unlist();
+    if (!hot)
+        for (size_t i = 0; i < nb; ++i)
+            static_cast<CRefValue*>(m_bindingVars[i]->Own())->Unlist();
     return true;
+}
+
+void CExecutable::Cool()
+{
+    m_hot = false;
+    m_stream.Reset();
+    if (m_keptBindings)
+        for (size_t i = 0; i < m_bindings; ++i)
+            static_cast<CRefValue*>(m_bindingVars[i]->Own())->Unlist();
+    if (m_spare)
+        EndBody(std::move(m_spare));
+}
+
+void CExecutable::EndCallee()
+{
+    std::unique_ptr<CExecutable> callee = std::move(m_child);
+#ifndef ZRT_POOL_DIRECT
+    // Kept here for this body's next call, as it is, when there is room.
+    if (!m_spare && callee->EndFrameFast(true)) {
+        m_spare = std::move(callee);
+        return;
+    }
+#endif
+    EndBody(std::move(callee));
 }
 
 void CExecutable::TearDown(bool keep)
 {
     m_threads.clear();
     m_child.reset();
+    if (m_spare)
+        EndBody(std::move(m_spare));
     m_keptBindings = false;
     m_frameKept = false;
     // Declared locals go newest first. With keep, the parameter bindings
@@ -388,8 +420,7 @@ void CExecutable::Renew()
     }
     m_sharedLocals = 0;
     m_sharedCheck = ~uint64_t{0};
-    m_eval.~CExpression();
-    new (&m_eval) CExpression(*this, m_stream);
+    m_eval.Restart();
     m_serial = NextSerial();
     auto& live = LiveProcesses();
     live.splice(live.end(), m_offList, m_liveEntry);
@@ -413,7 +444,9 @@ void CExecutable::EndBody(std::unique_ptr<CExecutable> body)
 #ifndef ZRT_POOL_DIRECT
     if (body && !t_ended.closed && t_ended.count < EndedBodies::kMax) {
         CExecutable* b = body.release();
-        if (!b->EndFrameFast())
+        if (b->m_hot)
+            b->Cool();
+        else if (!b->EndFrameFast(false))
             b->TearDown(true);
         t_ended.bodies[t_ended.count++] = b;
         return;
@@ -426,7 +459,12 @@ void CExecutable::EndBody(std::unique_ptr<CExecutable> body)
 
 bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
 {
-    m_stream.SetFromFunction(fn);
+    // A hot body still holds the list it ran; often fn's list.
+    if (m_hot && fn.IsCurrentList(m_stream.List()))
+        m_stream.Restart();
+    else
+        m_stream.SetFromFunction(fn);
+    m_hot = false;
     // The names of the last function of this body often are these (taken
     // from the same list of parameters when the stamps are equal).
     m_sameNames = fn.ParametersStamp() == m_paramsStamp;
@@ -444,6 +482,7 @@ bool CExecutable::SetBodyFromFunction(CScriptFunction& fn)
 
 bool CExecutable::SetBodyFromText(const std::string& text)
 {
+    m_hot = false;
     TakeKeptBindings(0);
     m_paramNames.clear();
     m_paramsStamp = 0;
@@ -534,7 +573,7 @@ bool CExecutable::TakeKeptBindings(size_t count)
     for (size_t i = 0; fit && i < count; ++i) {
         CVariable* v = m_bindingVars[i];
         // Names the same as the last function's are those of the bindings.
-        fit = (m_sameNames || v->Name() == m_paramNames[i]) &&
+        fit = (m_sameNames || SameName(v->Name(), m_paramNames[i])) &&
               static_cast<CRefValue*>(v->Own())->Target() == arr->GetElements()[i].get();
     }
     if (fit) {
@@ -608,86 +647,6 @@ CVariable* CExecutable::FindVariable(const std::string& name, bool sharedOnly)
         if (!body->m_parent)
             return CZrtEngine::Instance().Globals().Find(name);
     }
-}
-
-// The wake check of a sleeping body: true while it sleeps on (the next pass
-// then reads the clock), otherwise it is woken.
-[[gnu::noinline]] bool CExecutable::StillAsleep(CZrtThreadState& ts)
-{
-    if (m_wake >= ts.Stamp()) {
-        CZrtEngine::Instance().WantClock();
-        return true;
-    }
-    m_wake = 0;
-    return false;
-}
-
-bool CExecutable::Step()
-{
-    // Each body of the chain of callees checks its sleep and steps its
-    // threads, then hands the step to its callee; the last one runs a
-    // statement. A callee that ends is removed by its caller.
-    CZrtThreadState& ts = t_zrtThread;
-    CExecutable* body;
-    if (m_threadBodies == 0) {
-        // Only the deepest callee can sleep: the others wait for their call.
-        body = m_leaf;
-        if (body->m_wake != 0) [[unlikely]] {
-            if (body->StillAsleep(ts))
-                return true;
-        }
-    } else {
-        body = this;
-        for (;;) {
-            if (body->m_wake != 0) {
-                if (body->StillAsleep(ts))
-                    return true;
-            }
-            if (!body->m_threads.empty()) {
-                for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
-                    if (!(*it)->Step())
-                        it = body->m_threads.erase(it);
-                    else
-                        ++it;
-                }
-                if (body->m_threads.empty())
-                    --m_threadBodies;
-            }
-            if (!body->m_child)
-                break;
-            body = body->m_child.get();
-        }
-    }
-    const bool clean = ts.errors == 0;
-    bool result = false;
-    try {
-        result = body->ExecuteStatement();
-    } catch (const std::bad_alloc&) {
-        // A script that grows without end: the statement fails like any
-        // other, and its process is removed after the step.
-        ReportError("not enough memory to run the statement!");
-        result = false;
-    }
-    // A body that went to sleep has the next pass read the clock.
-    if (body->m_wake != 0) [[unlikely]]
-        CZrtEngine::Instance().WantClock();
-    if (clean && ts.errors != 0) {
-        try {
-            body->DumpError();
-        } catch (const std::bad_alloc&) {
-            // The message has gone out; the dump needs memory there is not.
-        }
-    }
-    if (body == this)
-        return result;
-    if (!result) {
-        CExecutable* caller = body->m_caller;
-        if (!body->m_threads.empty())
-            --m_threadBodies;
-        m_leaf = caller;
-        EndBody(std::move(caller->m_child));
-    }
-    return true;
 }
 
 void CExecutable::DumpError()
@@ -820,7 +779,13 @@ std::unique_ptr<CExecutable> CExecutable::NestedBody()
         ReportError("call nesting too deep!");
         return nullptr;
     }
-    auto body = NewBody();
+    std::unique_ptr<CExecutable> body;
+    if (m_spare) {
+        body = std::move(m_spare);
+        body->Renew();
+    } else {
+        body = NewBody();
+    }
     body->m_depth = m_depth + 1;
     if (!PrepareCall(*body))
         return nullptr;
@@ -881,7 +846,7 @@ bool CExecutable::EmptyCallerRetval()
         return ReportError("fatal: can't find %s variable!", "retval");
     if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeVoid) {
         // A new array, with the room its elements had the last time.
-        retval->SetArray();
+        retval->Emplace<CArrayValue>();
         auto* arr = static_cast<CArrayValue*>(retval->Own());
         if (arr->GetElements().capacity() == 0)
             arr->GetElements().swap(m_caller->m_retvalRoom);

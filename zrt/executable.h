@@ -94,6 +94,7 @@ class CExecutable : public CVariableScope
   private:
     friend class CZrtEngine;
     bool StillAsleep(CZrtThreadState& ts);
+    bool RunStatement();
     // Statements (statements.cpp).
     Result ExecuteExpressionStatement();
     Result Declaration(int keywordCode);
@@ -132,8 +133,15 @@ class CExecutable : public CVariableScope
     void TearDown(bool keep);
     bool KeepFrameVariables(size_t bindings);
     // TearDown(true) for a call's frame in its usual shape, in fewer steps;
-    // false, with nothing done, for any other frame.
-    bool EndFrameFast();
+    // false, with nothing done, for any other frame. With hot, the body
+    // keeps its list and its bindings listed (see m_hot).
+    bool EndFrameFast(bool hot);
+    // Makes a hot body an ended one as TearDown(true) leaves it (the list
+    // let go, the bindings off the registry, its spare ended too).
+    void Cool();
+    // Ends the callee that has run to its end: kept as m_spare when it can
+    // be, ended into the thread's bodies otherwise.
+    void EndCallee();
     // The parameter bindings of the ended frame, when they can stay for the
     // next frame of this body (see TearDown).
     bool BindingsKeepable() const;
@@ -216,6 +224,15 @@ class CExecutable : public CVariableScope
     // The room of the own "retval" array's list of elements, kept while
     // "retval" is void, for the next time it becomes an array.
     CArrayValue::Elements m_retvalRoom;
+    // The last callee of this body, ended hot, for its next call or thread
+    // (a recursion then reuses a chain of hot bodies). A hot body is ended
+    // as TearDown(true) leaves a body, but still holds its token list and
+    // leaves its parameter bindings on the reference registry: it is owned
+    // by a body that lives, so that it only goes (and lets those go) while
+    // the engine runs, never when a thread's ended bodies go at its exit.
+    // Both survive Renew.
+    std::unique_ptr<CExecutable> m_spare;
+    bool m_hot = false;
 };
 
 // Bumped whenever a body declares a shared local.

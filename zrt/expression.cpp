@@ -592,6 +592,48 @@ CArrayValue* ArrayOf(CVariable* v)
     }
 }
 
+// IntBinary for the operator at place op of kIntOperators: one jump
+// instead of a search among the operators' codes.
+[[gnu::always_inline]] inline bool IntBinaryAt(uint8_t op, int32_t a, int32_t b, int32_t& r)
+{
+    static_assert(kIntOperatorCount == 27);
+    switch (op) {
+#define ZRT_INT_OP(n)                                                                              \
+    case n:                                                                                        \
+        return IntBinary(kIntOperators[n], a, b, r);
+        ZRT_INT_OP(0)
+        ZRT_INT_OP(1)
+        ZRT_INT_OP(2)
+        ZRT_INT_OP(3)
+        ZRT_INT_OP(4)
+        ZRT_INT_OP(5)
+        ZRT_INT_OP(6)
+        ZRT_INT_OP(7)
+        ZRT_INT_OP(8)
+        ZRT_INT_OP(9)
+        ZRT_INT_OP(10)
+        ZRT_INT_OP(11)
+        ZRT_INT_OP(12)
+        ZRT_INT_OP(13)
+        ZRT_INT_OP(14)
+        ZRT_INT_OP(15)
+        ZRT_INT_OP(16)
+        ZRT_INT_OP(17)
+        ZRT_INT_OP(18)
+        ZRT_INT_OP(19)
+        ZRT_INT_OP(20)
+        ZRT_INT_OP(21)
+        ZRT_INT_OP(22)
+        ZRT_INT_OP(23)
+        ZRT_INT_OP(24)
+        ZRT_INT_OP(25)
+        ZRT_INT_OP(26)
+#undef ZRT_INT_OP
+    default:
+        return false;
+    }
+}
+
 // Room the walk would need in the pool of temporaries for the longest
 // prepared expression; with less, the walk runs and reports the overflow.
 constexpr size_t kPreparedTemps = 2 * 48 + 8;
@@ -646,17 +688,17 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
 {
     switch (p.shape) {
     case CPrepared::kNameOpLiteral: {
-        CVariable* v = Lookup(*p.code[0].token);
+        CVariable* v = Lookup(*p.shapeName);
         CIntValue* iv = v ? IntOf(v) : nullptr;
-        if (!iv || !IntBinary(p.code[2].code, iv->m_value, p.code[1].value, value))
+        if (!iv || !IntBinaryAt(p.shapeOp, iv->m_value, p.shapeLiteral, value))
             return false;
         m_stream.SetCursor(p.end);
         return true;
     }
     case CPrepared::kAssignLiteral: {
-        CVariable* v = Lookup(*p.target);
+        CVariable* v = Lookup(*p.shapeName);
         CIntValue* iv = v ? IntOf(v) : nullptr;
-        if (!iv || !IntBinary(p.assignOp, iv->m_value, p.code[0].value, value))
+        if (!iv || !IntBinaryAt(p.shapeOp, iv->m_value, p.shapeLiteral, value))
             return false;
         iv->m_value = value;
         m_stream.SetCursor(p.end);

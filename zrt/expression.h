@@ -32,6 +32,13 @@ class CExpression
     // True when the last Evaluate failed because a host function returned
     // false after reporting its own message: the statement then adds none.
     bool HostFailureReported() const { return m_hostFailureReported; }
+    // As a new evaluator of a body taken up again is; what it keeps for
+    // reuse (the host frame) stays.
+    void Restart()
+    {
+        m_depth = 0;
+        m_hostFailureReported = false;
+    }
 
     // Runs the prepared form of the expression at the cursor (one that ends
     // at the punctuation terminator) when it has one that applies. True when

@@ -274,13 +274,29 @@ CPrepared* CPrepared::Make(CTokenList& list, CTokenList::Iterator start, int ter
     if (p->isInt) {
         const auto& c = p->code;
         if (!p->target && c.size() == 3 && c[0].kind == kPushName && c[1].kind == kPushInt &&
-            c[2].kind == kBinary)
+            c[2].kind == kBinary && IntOperatorIndex(c[2].code) < kIntOperatorCount) {
             p->shape = kNameOpLiteral;
-        else if (p->target && c.size() == 1 && c[0].kind == kPushInt)
+            p->shapeName = c[0].token;
+            p->shapeLiteral = c[1].value;
+            p->shapeOp = static_cast<uint8_t>(IntOperatorIndex(c[2].code));
+        } else if (p->target && c.size() == 1 && c[0].kind == kPushInt &&
+                   IntOperatorIndex(p->assignOp) < kIntOperatorCount) {
             p->shape = kAssignLiteral;
+            p->shapeName = p->target;
+            p->shapeLiteral = c[0].value;
+            p->shapeOp = static_cast<uint8_t>(IntOperatorIndex(p->assignOp));
+        }
     }
     p->code.shrink_to_fit();
     return p.release();
+}
+
+int IntOperatorIndex(int code)
+{
+    for (int i = 0; i < kIntOperatorCount; ++i)
+        if (kIntOperators[i] == code)
+            return i;
+    return kIntOperatorCount;
 }
 
 CPrepared* CPrepared::MakeBranch(CTokenList& list, CTokenList::Iterator keyword)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "zrt/token_list.h"
+#include "zrt/vocabulary.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,19 @@
 // token, 0 for any other token.
 int BinaryOperatorLevel(const CToken& t);
 bool IsAssignmentOperator(int code);
+
+// The operators an integer form applies, in a fixed order, so that a form
+// can keep its operator as a small number.
+inline constexpr int kIntOperators[] = {
+    kOpPlus,      kOpMinus,     kOpStar,      kOpSlash,     kOpPercent,   kOpShl,
+    kOpShr,       kOpAmp,       kOpXor,       kOpOr,        kOpEq,        kOpNe,
+    kOpLess,      kOpGreater,   kOpLe,        kOpGe,        kOpAndAnd,    kOpOrOr,
+    kOpAssign,    kOpAddAssign, kOpSubAssign, kOpMulAssign, kOpDivAssign, kOpModAssign,
+    kOpAndAssign, kOpXorAssign, kOpOrAssign,
+};
+inline constexpr int kIntOperatorCount = sizeof kIntOperators / sizeof kIntOperators[0];
+// The place of code in kIntOperators, or kIntOperatorCount.
+int IntOperatorIndex(int code);
 
 class CPrepared
 {
@@ -67,7 +81,12 @@ class CPrepared
     CToken* target = nullptr; // the assigned name, if any
     CTokenList::Iterator targetIt;
     int assignOp = 0;
-    Shape shape = kGeneral;          // kInt
+    Shape shape = kGeneral; // kInt
+    // The two shapes above read straight: the name, the number and the
+    // operator as its place in kIntOperators.
+    CToken* shapeName = nullptr;
+    int32_t shapeLiteral = 0;
+    uint8_t shapeOp = 0;
     std::vector<Op> code;            // kInt: postfix order
     CToken* operand = nullptr;       // kSimple: the right-hand side
     CToken* function = nullptr;      // kHost: the host-function name

@@ -20,6 +20,20 @@ int* Word(std::atomic<int>& a)
 
 } // namespace
 
+// Only the holder itself can find its own mark in the owner: it takes the
+// lock once more. Anyone else waits.
+void CProcessLock::LockTaken()
+{
+    const void* self = Self();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        ++m_depth;
+        return;
+    }
+    Wait();
+    m_owner.store(self, std::memory_order_relaxed);
+    m_depth = 1;
+}
+
 // A taken lock is marked contended before its taker sleeps, so that the
 // holder's release wakes a sleeper; a thread that takes it after sleeping
 // marks it contended again, since others may still sleep.

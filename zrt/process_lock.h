@@ -17,18 +17,16 @@ class CProcessLock
 
     void lock()
     {
-        const void* self = Self();
-        // Only the holder itself can find its own mark here.
-        if (m_owner.load(std::memory_order_relaxed) == self) {
-            ++m_depth;
+        // A free lock is the common case; a taken one is either this
+        // thread's own (taken again) or another's (waited for).
+        int expected = kFree;
+        if (m_state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) [[likely]] {
+            m_owner.store(Self(), std::memory_order_relaxed);
+            m_depth = 1;
             return;
         }
-        int expected = kFree;
-        if (!m_state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire,
-                                             std::memory_order_relaxed))
-            Wait();
-        m_owner.store(self, std::memory_order_relaxed);
-        m_depth = 1;
+        LockTaken();
     }
     // Only by the holder.
     void unlock()
@@ -52,6 +50,7 @@ class CProcessLock
         static thread_local const char mark = 0;
         return &mark;
     }
+    void LockTaken();
     void Wait();
     void Release();
 

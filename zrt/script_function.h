@@ -36,6 +36,12 @@ class CScriptFunction
     // private copy when the text has macros. Re-tokenizes only when the
     // text's CRC changed.
     CTokenList* GetTokens();
+    // True when list is what GetTokens would give now (the shared list, with
+    // the text unchanged), so that a holder of list need not take it again.
+    bool IsCurrentList(const CTokenList* list) const
+    {
+        return list == m_shared && !m_dirty && !m_hasMacros;
+    }
 
   private:
     std::string m_text;

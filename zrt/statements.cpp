@@ -1,7 +1,8 @@
 // Statements and control flow of a running body. Blocks are not parsed
 // ahead: if, else, while and for push a state, and the closing brace reads
 // the state to leave the block, jump back to the loop head or skip an else
-// block. Jumps are searches over the token list.
+// block. Jumps are searches over the token list. A step of a body (Step)
+// is defined here too, so that the statement it runs is reached without a call.
 #include "zrt/executable.h"
 
 #include "zrt/array_value.h"
@@ -43,7 +44,7 @@ namespace
 {
 enum StatementForm : uint8_t {
     kFormNone = 0, // not classified yet
-    kFormByType,   // dispatch by the token's type (end, "{", other marks)
+    kFormMark,     // a mark ("{", ";", ...) that the statement's end steps over
     kFormKeyword,  // a keyword statement
     kFormExpr,     // an expression statement
     kFormClose,    // "}"
@@ -54,7 +55,7 @@ enum StatementForm : uint8_t {
 };
 } // namespace
 
-bool CExecutable::ExecuteStatement()
+[[gnu::always_inline]] inline bool CExecutable::RunStatement()
 {
     if (m_stream.AtEnd())
         return false;
@@ -72,8 +73,9 @@ bool CExecutable::ExecuteStatement()
     case kFormInt:
         // The walk would hold a temporary for the value.
         if (m_eval.RunPreparedInt(*t.statementExpr, 1, value)) {
-            // Past the ";", as the statement's end would step.
-            m_stream.Next();
+            // Past the ";", as the statement's end would step (in a list
+            // without macros the next token is the one after it).
+            m_stream.SetCursor(std::next(t.statementExpr->end));
             return true;
         }
         // The values it meets are not plain integers: the walk runs this
@@ -83,13 +85,13 @@ bool CExecutable::ExecuteStatement()
         break;
     case kFormWhile:
         if (m_eval.RunPreparedInt(*t.statementExpr, 0, value)) {
-            m_stream.SetCursor(t.statementJump);
             if (value != 0) {
                 // Into the body, as the statement's end would step past "{".
                 m_states.push_back(kWhileBody);
-                m_stream.Next();
+                m_stream.SetCursor(std::next(t.statementJump));
                 return true;
             }
+            m_stream.SetCursor(t.statementJump);
             r = SkipBlock();
             break;
         }
@@ -98,8 +100,14 @@ bool CExecutable::ExecuteStatement()
         break;
     case kFormIf:
         if (m_eval.RunPreparedInt(*t.statementExpr, 0, value)) {
+            if (value != 0) {
+                // Into the block, as the statement's end would step past "{".
+                m_states.push_back(kIfBlock);
+                m_stream.SetCursor(std::next(t.statementJump));
+                return true;
+            }
             m_stream.SetCursor(t.statementJump);
-            r = IfBranch(value != 0);
+            r = IfBranch(false);
             break;
         }
         t.statementForm = kFormKeyword;
@@ -122,6 +130,9 @@ bool CExecutable::ExecuteStatement()
     case kFormClose:
         r = ClosingBrace();
         break;
+    case kFormMark:
+        r = kDone;
+        break;
     default:
         r = ExecuteByType(t);
         break;
@@ -133,6 +144,91 @@ bool CExecutable::ExecuteStatement()
     return Terminator();
 }
 
+bool CExecutable::ExecuteStatement()
+{
+    return RunStatement();
+}
+
+// The wake check of a sleeping body: true while it sleeps on (the next pass
+// then reads the clock), otherwise it is woken.
+[[gnu::noinline]] bool CExecutable::StillAsleep(CZrtThreadState& ts)
+{
+    if (m_wake >= ts.Stamp()) {
+        CZrtEngine::Instance().WantClock();
+        return true;
+    }
+    m_wake = 0;
+    return false;
+}
+
+bool CExecutable::Step()
+{
+    // Each body of the chain of callees checks its sleep and steps its
+    // threads, then hands the step to its callee; the last one runs a
+    // statement. A callee that ends is removed by its caller.
+    CZrtThreadState& ts = t_zrtThread;
+    CExecutable* body;
+    if (m_threadBodies == 0) {
+        // Only the deepest callee can sleep: the others wait for their call.
+        body = m_leaf;
+        if (body->m_wake != 0) [[unlikely]] {
+            if (body->StillAsleep(ts))
+                return true;
+        }
+    } else {
+        body = this;
+        for (;;) {
+            if (body->m_wake != 0) {
+                if (body->StillAsleep(ts))
+                    return true;
+            }
+            if (!body->m_threads.empty()) {
+                for (auto it = body->m_threads.begin(); it != body->m_threads.end();) {
+                    if (!(*it)->Step())
+                        it = body->m_threads.erase(it);
+                    else
+                        ++it;
+                }
+                if (body->m_threads.empty())
+                    --m_threadBodies;
+            }
+            if (!body->m_child)
+                break;
+            body = body->m_child.get();
+        }
+    }
+    const bool clean = ts.errors == 0;
+    bool result = false;
+    try {
+        result = body->RunStatement();
+    } catch (const std::bad_alloc&) {
+        // A script that grows without end: the statement fails like any
+        // other, and its process is removed after the step.
+        ReportError("not enough memory to run the statement!");
+        result = false;
+    }
+    // A body that went to sleep has the next pass read the clock.
+    if (body->m_wake != 0) [[unlikely]]
+        CZrtEngine::Instance().WantClock();
+    if (clean && ts.errors != 0) {
+        try {
+            body->DumpError();
+        } catch (const std::bad_alloc&) {
+            // The message has gone out; the dump needs memory there is not.
+        }
+    }
+    if (body == this)
+        return result;
+    if (!result) {
+        CExecutable* caller = body->m_caller;
+        if (!body->m_threads.empty())
+            --m_threadBodies;
+        m_leaf = caller;
+        caller->EndCallee();
+    }
+    return true;
+}
+
 // The statement at t by the type of its first token; in a list of a script
 // function the token then learns its statement's form.
 CExecutable::Result CExecutable::ExecuteByType(CToken& t)
@@ -140,8 +236,10 @@ CExecutable::Result CExecutable::ExecuteByType(CToken& t)
     Result r;
     StatementForm form;
     // The statement cannot make the body let go of its list, and the list
-    // of a script function never changes: t stays where it is.
-    const bool preparable = m_stream.List()->IsPreparable();
+    // of a script function never changes: t stays where it is. (A cursor on
+    // the list's head reads a token of no list.)
+    const bool preparable =
+        m_stream.List()->IsPreparable() && m_stream.Cursor() != m_stream.List()->Tokens().end();
     if (t.type == kTokEnd) {
         if (m_inCallFrame)
             EmptyCallerRetval();
@@ -176,7 +274,7 @@ CExecutable::Result CExecutable::ExecuteByType(CToken& t)
         form = kFormClose;
     } else {
         r = kDone;
-        form = kFormByType;
+        form = kFormMark;
     }
     if (preparable)
         t.statementForm = form;
@@ -277,10 +375,17 @@ CExecutable::Result CExecutable::Declaration(int code)
             ReportError("variable \"%s\" already exists!", name.text.c_str());
             return kEnded;
         }
-        CVariable* v = m_locals.CreateDeclared(name.text);
+        // The key of a name token's text, kept with its lookup cache.
+        if (name.cacheKey == 0)
+            name.cacheKey = CVariableMap::NameKey(name.text);
+        CVariable* v = m_locals.CreateDeclared(name.text, name.cacheKey);
         switch (code) {
         case kKwInt:
-            v->SetInt(0);
+            // A variable taken up again often holds an int already.
+            if (v->Own()->Code() == kTypeInt)
+                static_cast<CIntValue*>(v->Own())->m_value = 0;
+            else
+                v->SetInt(0);
             break;
         case kKwFloat:
             v->SetFloat(0.0);
@@ -313,7 +418,11 @@ CExecutable::Result CExecutable::Declaration(int code)
             // name the value came from).
             int32_t value;
             if (code == kKwInt && m_eval.TryPreparedInt(kPunSemicolon, value, 1)) {
-                v->SetInt(value);
+                // As SetInt writes a variable that holds an int itself.
+                if (v->Own()->Code() == kTypeInt)
+                    static_cast<CIntValue*>(v->Own())->m_value = value;
+                else
+                    v->SetInt(value);
             } else {
                 CArgRef init;
                 if (!init.Valid())

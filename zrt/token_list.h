@@ -27,7 +27,7 @@ struct CToken {
     // the same order); checked by name, so it outlives bodies and
     // generations. -1 when it was found elsewhere.
     int cacheSlot = -1;
-    // CVariableMap::NameKey of the text, set with cacheSlot.
+    // CVariableMap::NameKey of the text once it was needed (0 before).
     uint64_t cacheKey = 0;
     // Jump caches of the block searches, filled only in lists that never
     // change (no macros): the matching brace of a brace token, and the

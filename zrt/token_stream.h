@@ -39,6 +39,13 @@ class CTokenStream
     bool SetFromFunction(CScriptFunction& fn);
     // Lets go of the list and holds nothing, as a new stream.
     void Reset();
+    // Back to the first token of the list it holds, as holding it anew
+    // would leave the stream.
+    void Restart()
+    {
+        m_cursor = m_list->Tokens().begin();
+        t_zrtSplices = 0;
+    }
 
     CToken& Next()
     {

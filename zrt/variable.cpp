@@ -304,50 +304,32 @@ CVariableMap::~CVariableMap()
 {
     ++g_variableGeneration;
     Clear();
-    DestroyAsleep();
 }
 
 void CVariableMap::PopNewest()
 {
     ++g_variableGeneration;
-    Entry& e = m_small.back();
-    if (m_asleep.size() < kAsleep && e.var->Name() == e.name) {
-        if (m_asleep.capacity() == 0)
-            m_asleep.reserve(kAsleep);
-        m_asleep.push_back(std::move(e));
-        m_small.pop_back();
+    const size_t i = Visible() - 1;
+    Entry& e = m_small[i];
+    --m_visible;
+    if (m_hidden < kHidden && SameName(e.var->Name(), e.name)) {
+        ++m_hidden;
         return;
     }
     CVariable* gone = e.var;
-    m_small.pop_back();
+    m_small.erase(m_small.begin() + static_cast<std::ptrdiff_t>(i));
     delete gone;
 }
 
-CVariable* CVariableMap::WakeNewest()
-{
-    CVariable* v = m_asleep.back().var;
-    if (m_tree || m_small.size() >= kSmall) {
-        // Rare: a map past its small list takes it as a new variable.
-        std::string name = std::move(m_asleep.back().name);
-        m_asleep.pop_back();
-        delete v;
-        return CreateAbsent(name);
-    }
-    if (m_small.capacity() == 0)
-        m_small.reserve(8);
-    m_small.push_back(std::move(m_asleep.back()));
-    m_asleep.pop_back();
-    ++g_variableGeneration;
-    return v;
-}
-
-void CVariableMap::DestroyAsleep()
+void CVariableMap::DropHidden()
 {
     // Plain values nothing refers to: destroying them has no effect.
-    std::vector<Entry, zrt::PoolAllocator<Entry>> asleep;
-    asleep.swap(m_asleep);
-    for (const Entry& e : asleep)
-        delete e.var;
+    while (m_hidden != 0) {
+        CVariable* gone = m_small.back().var;
+        m_small.pop_back();
+        --m_hidden;
+        delete gone;
+    }
 }
 
 std::atomic<uint64_t> CVariableMap::s_namesSeen{0};
@@ -357,12 +339,15 @@ CVariable* CVariableMap::CreateAbsent(const std::string& name)
     const uint64_t bit = NameBit(name);
     if ((s_namesSeen.load(std::memory_order_relaxed) & bit) == 0)
         s_namesSeen.fetch_or(bit, std::memory_order_relaxed);
+    if (m_hidden != 0)
+        DropHidden();
     auto owned = std::make_unique<CVariable>(name);
     CVariable* v = owned.get();
     if (!m_tree && m_small.size() < kSmall) {
         if (m_small.capacity() == 0)
             m_small.reserve(8);
         m_small.push_back({name, v, NameKey(name)});
+        ++m_visible;
     } else {
         if (!m_tree) {
             auto tree = std::make_unique<Tree>();
@@ -370,6 +355,7 @@ CVariable* CVariableMap::CreateAbsent(const std::string& name)
                 tree->emplace(e.name, e.var);
             m_tree = std::move(tree);
             m_small.clear();
+            m_visible = 0;
         }
         m_tree->emplace(name, v);
     }
@@ -385,10 +371,11 @@ bool CVariableMap::Remove(const std::string& name)
     if (!m_tree) {
         // Newest first: locals are removed in the reverse order of their
         // declaration (a name is in the map at most once).
-        for (size_t i = m_small.size(); i-- > 0;) {
+        for (size_t i = Visible(); i-- > 0;) {
             if (m_small[i].name == name) {
                 gone = m_small[i].var;
                 m_small.erase(m_small.begin() + static_cast<std::ptrdiff_t>(i));
+                --m_visible;
                 break;
             }
         }
@@ -406,9 +393,10 @@ bool CVariableMap::RemoveVar(CVariable* v)
     ++g_variableGeneration;
     bool found = false;
     if (!m_tree) {
-        for (size_t i = m_small.size(); i-- > 0;) {
+        for (size_t i = Visible(); i-- > 0;) {
             if (m_small[i].var == v) {
                 m_small.erase(m_small.begin() + static_cast<std::ptrdiff_t>(i));
+                --m_visible;
                 found = true;
                 break;
             }
@@ -440,6 +428,7 @@ void CVariableMap::Clear()
             delete it->second;
         return;
     }
+    DropHidden();
     // At most kSmall entries: an insertion sort of pointers, largest name
     // first, moves no names. The list is emptied before the variables go
     // (destroying one may look names up) and keeps its room for the next
@@ -456,6 +445,7 @@ void CVariableMap::Clear()
     for (size_t i = 0; i < n; ++i)
         gone[i] = order[i]->var;
     m_small.clear();
+    m_visible = 0;
     for (size_t i = 0; i < n; ++i)
         delete gone[i];
 }

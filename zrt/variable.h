@@ -185,6 +185,15 @@ class CVariable
     size_t m_nameIndex = 0;
 };
 
+// a == b for the short names of locals, mostly without a call.
+inline bool SameName(const std::string& a, const std::string& b)
+{
+    const size_t n = a.size();
+    return n == b.size() &&
+           (n == 0 || (a[0] == b[0] && (n == 1 || std::char_traits<char>::compare(
+                                                      a.data() + 1, b.data() + 1, n - 1) == 0)));
+}
+
 // Bumped whenever a variable is added to or removed from any map, so that
 // cached name lookups know they may be stale.
 extern uint64_t g_variableGeneration;
@@ -208,10 +217,12 @@ class CVariableMap
             // character settles most comparisons without a call.
             const size_t n = name.size();
             const char first = n != 0 ? name[0] : '\0';
-            for (const Entry& e : m_small)
+            for (size_t i = 0, end = Visible(); i < end; ++i) {
+                const Entry& e = m_small[i];
                 if (e.name.size() == n && (n == 0 || e.name[0] == first) &&
                     std::char_traits<char>::compare(e.name.data(), name.data(), n) == 0)
                     return e.var;
+            }
             return nullptr;
         }
         auto it = m_tree->find(name);
@@ -241,17 +252,25 @@ class CVariableMap
     bool Remove(const std::string& name);
     // Removes the newest variable of the small list (the last declared
     // local), which holds a plain value that nothing refers to, so that
-    // destroying it would have no effect. It is kept out of sight for
-    // WakeDeclared when there is room and it still has the name it is listed
-    // under, and destroyed otherwise.
+    // destroying it would have no effect. It stays where it is, out of
+    // sight, for CreateDeclared when there is room and it still has the name
+    // it is listed under; it is destroyed otherwise.
     void PopNewest();
     // CreateAbsent for a declared local: the variable of that name that
-    // PopNewest kept last when there is one (holding its old plain value,
-    // which the caller replaces); a new one otherwise.
-    CVariable* CreateDeclared(const std::string& name)
+    // PopNewest put out of sight last when there is one (holding its old
+    // plain value, which the caller replaces); a new one otherwise. key is
+    // the name's NameKey.
+    CVariable* CreateDeclared(const std::string& name, uint64_t key)
     {
-        if (!m_asleep.empty() && m_asleep.back().name == name)
-            return WakeNewest();
+        if (m_hidden != 0) {
+            Entry& e = m_small[m_visible];
+            if (e.key == key && (name.size() <= 7 || e.name == name)) {
+                --m_hidden;
+                ++m_visible;
+                ++g_variableGeneration;
+                return e.var;
+            }
+        }
         return CreateAbsent(name);
     }
     // Removes and destroys v when it is a variable of this map; false
@@ -259,7 +278,7 @@ class CVariableMap
     // their declaration.
     bool RemoveVar(CVariable* v);
     void Clear();
-    size_t Size() const { return m_tree ? m_tree->size() : m_small.size(); }
+    size_t Size() const { return m_tree ? m_tree->size() : Visible(); }
     // The first seven bytes of a name and its length in one word: equal
     // words mean equal names for names of up to seven bytes; longer names
     // compare the rest as well (see AtSlot).
@@ -276,7 +295,7 @@ class CVariableMap
     // Find would return.
     CVariable* AtSlot(int slot, uint64_t key, const std::string& name) const
     {
-        if (static_cast<size_t>(slot) >= m_small.size() || m_tree)
+        if (static_cast<size_t>(slot) >= Visible() || m_tree)
             return nullptr;
         const Entry& e = m_small[static_cast<size_t>(slot)];
         if (e.key != key)
@@ -290,21 +309,21 @@ class CVariableMap
     // The variable at that place of the small list, or null.
     CVariable* VarAtSlot(size_t slot) const
     {
-        return !m_tree && slot < m_small.size() ? m_small[slot].var : nullptr;
+        return !m_tree && slot < Visible() ? m_small[slot].var : nullptr;
     }
     // The name the variable at that place of the small list is listed under
     // (not necessarily its own name, which assignment may change); null when
     // there is no such place.
     const std::string* NameAtSlot(size_t slot) const
     {
-        return !m_tree && slot < m_small.size() ? &m_small[slot].name : nullptr;
+        return !m_tree && slot < Visible() ? &m_small[slot].name : nullptr;
     }
     // The place of v in the small list, or -1.
     int SlotOf(const CVariable* v) const
     {
         if (m_tree)
             return -1;
-        for (size_t i = 0; i < m_small.size(); ++i)
+        for (size_t i = 0, end = Visible(); i < end; ++i)
             if (m_small[i].var == v)
                 return static_cast<int>(i);
         return -1;
@@ -329,14 +348,19 @@ class CVariableMap
     };
     using Tree = std::map<std::string, CVariable*, std::less<>,
                           zrt::PoolAllocator<std::pair<const std::string, CVariable*>>>;
-    CVariable* WakeNewest();
-    void DestroyAsleep();
+    // The entries of the small list that lookups see: all but the last
+    // m_hidden.
+    size_t Visible() const { return m_visible; }
+    // Destroys the entries out of sight.
+    void DropHidden();
     std::vector<Entry, zrt::PoolAllocator<Entry>> m_small;
     std::unique_ptr<Tree> m_tree;
-    // Variables PopNewest kept: in no lookup, each holding a plain value
-    // nothing refers to; the last one kept is at the back.
-    static constexpr size_t kAsleep = 4;
-    std::vector<Entry, zrt::PoolAllocator<Entry>> m_asleep;
+    // The last m_hidden entries of the small list are out of sight: put
+    // there by PopNewest (the last one first), each holding a plain value
+    // nothing refers to, for CreateDeclared; no lookup sees them.
+    static constexpr size_t kHidden = 4;
+    size_t m_hidden = 0;
+    size_t m_visible = 0; // m_small.size() - m_hidden
 };
 
 // References, and what GetValue needs of them.

@@ -159,10 +159,10 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
           "string:int array:[int:1]"},
          {}},
         {"declared locals of each frame",
-         "function g(n) { rec(typeof(a), typeof(v)); int a; float f; string s; void v; "
+         "function g(n) { rec(typeof(a), typeof(v)); void v; int a; float f; string s; "
          "rec(a, f, s, typeof(v)); a = n; f = 1.5; s = \"x\"; v := 5; if (n > 0) { "
-         "call g(n - 1); } string t = s; int b = a; rec(t, b); } "
-         "function k(n) { void v; int a = n; rec(typeof(v), a); } "
+         "call g(n - 1); } rec(s, a); } "
+         "function k(n) { void v; int a = n; rec(typeof(v), a); string t = \"y\"; } "
          "function main { shared string a = \"main\"; shared string v = \"mv\"; int i; "
          "while (i < 2) { call g(1); call k(i); i += 1; } }",
          {"string:string string:string", "int:0 float:0 string: string:void",
@@ -185,12 +185,34 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
     });
 }
 
+TEST_F(ProcessesTest, CalleeDeclaredAnewBetweenCalls)
+{
+    // A caller that calls a function again after it was declared anew runs
+    // the new text and binds the new parameter names.
+    g_tick = 0;
+    Engine().LoadSource("function g(a) { rec(a, 1); } "
+                        "function main { shared string a = \"m\"; call g(1); sleep 0; call g(2); "
+                        "call g(3); }");
+    Engine().PostCall("main", nullptr, {});
+    RunPasses(20);
+    Engine().LoadSource("function g(b) { rec(a, b, 2); }");
+    g_tick = 1;
+    RunPasses(20);
+    EXPECT_EQ(records, (std::vector<std::string>{"int:1 int:1", "string:m int:2 int:2",
+                                                 "string:m int:3 int:2"}));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(ProcessesTest, ThreadsProcessesAndEvents)
 {
     RunCases({
         {"process runs in the same pass",
          "function p { recp(2); } function main { recp(1); process p; recp(3); }",
          {"p1:int:1", "p2:int:2", "p3:int:3"},
+         {}},
+        {"process steps in the pass its starter ends",
+         "function p { recp(2); recp(3); } function main { recp(1); process p; }",
+         {"p5:int:1", "p6:int:2", "p7:int:3"},
          {}},
         {"thread runs while its owner waits",
          "function t { int i; while (i < 3) { rec(i); i += 1; } event \"go\"; } "

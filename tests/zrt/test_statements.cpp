@@ -170,11 +170,6 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "a = setout(x, 1);",
         "fail();",
         "int x; x = setout(x); rec(x);",
-        // The same calls run again, prepared.
-        "int k; int x; string s = \"a\"; float f = 0.5; ref r = x; int y; while (k < 2) { "
-        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); "
-        "rec(y, x, \"a\", 1.5); s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); "
-        "r = setout(x, 3); rec(x, r); k += 1; }",
         // Loops whose statements run many times: a value that stops being
         // an integer half-way, a block of its own inside a loop, break and
         // continue, branches nested in branches.
@@ -186,6 +181,23 @@ TEST_F(StatementsTest, PreparedFormsAgreeWithTheWalk)
         "int i; int a; int b; while (i < 6) { if (i < 2) { a += 1; } else { if (i < 4) { b += 1; } "
         "else { a += 10; } } i += 1; } rec(a, b);",
         "int i; int d; while (i < 5) { i += 1; d = 3 - i; d = i / d; rec(d); }",
+        // A name and a number under every operator, as a condition and as
+        // an assignment.
+        "int a = 7; int n; while (n < 18) { n += 1; if (a + 3 == 10) { rec(1); } if (a - 7) "
+        "{ rec(2); } if (a * 3) { rec(3); } if (a / 2) { rec(4); } if (a % 7) { rec(5); } if (a << "
+        "2) "
+        "{ rec(6); } if (a >> 3) { rec(7); } if (a & 8) { rec(8); } if (a ^ 7) { rec(9); } if (a | "
+        "0) "
+        "{ rec(10); } if (a == 7) { rec(11); } if (a != 7) { rec(12); } if (a < 8) { rec(13); } if "
+        "(a > 8) { rec(14); } if (a <= 7) { rec(15); } if (a >= 8) { rec(16); } if (a && 0) { "
+        "rec(17); } if (a || 0) { rec(18); } a += 2; a -= 1; a *= 3; a /= 2; a %= 50; a &= 63; "
+        "a ^= 5; a |= 2; a = 7; } rec(a, n);",
+        // The same calls run again, prepared.
+        "int k; int x; string s = \"a\"; float f = 0.5; ref r = x; int y; while (k < 2) { "
+        "x = setout(x, 7); rec(x); setout(x, 2.9); rec(x); y = setout(x, 4); rec(y, x, \"a\", "
+        "1.5); "
+        "s = setout(s, 7); rec(s); f = setout(f, 2); rec(f, s); r = setout(x, 3); rec(x, r); "
+        "k += 1; }",
         // Calls: arguments and returned values.
         "call g(2 - 5); rec(retval[0]); int y = 4; call g(y); rec(retval); call g(y, y + 1); "
         "rec(retval);",

@@ -87,9 +87,12 @@ void CArrayValue::AppendInt(std::unique_ptr<CVariable>* spare, int32_t value)
     std::unique_ptr<CVariable> element;
     if (spare)
         element = std::move(*spare);
-    NestingGuard guard;
-    if (!guard.ok)
+    // An int copies and renames nothing: only the limit is checked (and
+    // reported as a copy past it would report it).
+    if (t_nesting >= kMaxNesting) [[unlikely]] {
+        NestingGuard guard;
         return;
+    }
     if (!element) {
         m_elements.push_back(std::make_unique<CVariable>(m_holder, m_elements.size(), value));
         return;

@@ -128,7 +128,25 @@ CExecutable::Result CExecutable::ExecuteByType(CToken& t)
     }
     if (t.type == kTokKeyword && t.Code() != kKwTrue && t.Code() != kKwFalse) {
         r = ExecuteKeyword();
-        form = kFormKeyword;
+        switch (t.Code()) {
+        case kKwCall:
+            form = kFormCall;
+            break;
+        case kKwReturn:
+            form = kFormReturn;
+            break;
+        case kKwInt:
+        case kKwFloat:
+        case kKwString:
+        case kKwRef:
+        case kKwVoid:
+        case kKwArray:
+            form = kFormDeclare;
+            break;
+        default:
+            form = kFormKeyword;
+            break;
+        }
         if (t.Code() == kKwWhile || t.Code() == kKwIf) {
             // The walk made the branch form, if the statement has one.
             if (t.preparedState == 0)

@@ -34,6 +34,9 @@ enum StatementForm : uint8_t {
     kFormIf,       // "if ( integer form ) {"
     kFormInt,      // an expression statement with an integer form
     kFormLoopEnd,  // the "}" of a while body, its loop head resolved
+    kFormCall,     // "call ..."
+    kFormReturn,   // "return ..."
+    kFormDeclare,  // a declaration of a type keyword
 };
 
 inline bool IsKeyword(const CToken& t, int code)
@@ -125,6 +128,15 @@ inline bool IsKeyword(const CToken& t, int code)
         break;
     case kFormKeyword:
         r = ExecuteKeyword();
+        break;
+    case kFormCall:
+        r = Call();
+        break;
+    case kFormReturn:
+        r = Return();
+        break;
+    case kFormDeclare:
+        r = Declaration(t.Code());
         break;
     case kFormExpr:
         r = ExecuteExpressionStatement();

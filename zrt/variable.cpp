@@ -78,14 +78,6 @@ void CVariable::SetName(const std::string& name)
     m_value->OnRename();
 }
 
-void CVariable::SetElementName(CVariable* base, size_t index)
-{
-    m_name.clear();
-    m_nameBase = base;
-    m_nameIndex = index;
-    m_value->OnRename();
-}
-
 const std::string& CVariable::MakeName() const
 {
     // "[i]" without going through printf.

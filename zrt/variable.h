@@ -62,7 +62,15 @@ class CVariable
     void SetName(const std::string& name);
     // Renames as an element of base's array at index (see the constructor)
     // and lets the value follow.
-    void SetElementName(CVariable* base, size_t index);
+    void SetElementName(CVariable* base, size_t index)
+    {
+        m_name.clear();
+        m_nameBase = base;
+        m_nameIndex = index;
+        // Plain values have nothing to rename.
+        if ((m_value->Code() & (kTypeInt | kTypeFloat | kTypeString | kTypeVoid)) == 0)
+            m_value->OnRename();
+    }
     // An element whose name is not made yet is named after base from now on
     // (base has the name of the array it was named after).
     void MoveElementName(CVariable* base)

@@ -244,9 +244,9 @@ bool CExecutable::EndFrameFast(bool hot)
     const size_t nb = m_bindings;
     const size_t nd = m_declared.size();
     if (nb > kSpares || !m_threads.empty() || m_child || m_waiter || m_callback || !m_params ||
-        !m_retval || m_locals.Size() != 2 + nd || m_locals.VarAtSlot(0) != m_params ||
-        m_locals.VarAtSlot(1) != m_retval || m_params->RefCount() != 0 ||
-        m_retval->RefCount() != 0 || !IsBareArray(*m_params->Own()))
+        !m_retval || m_params->RefCount() != 0 || m_retval->RefCount() != 0 ||
+        !IsBareArray(*m_params->Own()) ||
+        !m_locals.Holds(m_params, m_retval, m_declared.data(), nd, nb))
         return false;
     const int retvalCode = m_retval->Own()->Code();
     if (retvalCode != kTypeVoid && !IsBareArray(*m_retval->Own()))
@@ -255,23 +255,22 @@ bool CExecutable::EndFrameFast(bool hot)
     const CArrayValue::Elements& elements = params->GetElements();
     if (elements.size() < nb)
         return false;
-    // Each binding is a plain reference to its element of "params", still
-    // under its own name, that nothing refers to.
+    // Each binding (m_declared[i] is m_bindingVars[i]) is a plain reference
+    // to its element of "params", still under its own name (Holds has seen
+    // to that), that nothing refers to.
     for (size_t i = 0; i < nb; ++i) {
         CVariable* v = m_declared[i];
-        if (m_locals.VarAtSlot(2 + i) != v || v != m_bindingVars[i] || v->RefCount() != 0 ||
-            v->IsShared() || v->Own()->Code() != kTypeRef)
+        if (v->RefCount() != 0 || v->IsShared() || v->Own()->Code() != kTypeRef)
             return false;
         auto* ref = static_cast<CRefValue*>(v->Own());
-        if (ref->IsExplicit() || ref->Target() != elements[i].get() ||
-            !SameName(v->Name(), *m_locals.NameAtSlot(2 + i)))
+        if (ref->IsExplicit() || ref->Target() != elements[i].get())
             return false;
     }
     // The other declared locals hold plain values nothing refers to:
     // destroying them has no effect.
     for (size_t i = nb; i < nd; ++i) {
         CVariable* v = m_declared[i];
-        if (m_locals.VarAtSlot(2 + i) != v || v->RefCount() != 0 || !IsPlain(*v))
+        if (v->RefCount() != 0 || !IsPlain(*v))
             return false;
     }
     // The elements (checked before anything moves).

@@ -318,6 +318,22 @@ class CVariableMap
     {
         return !m_tree && slot < Visible() ? &m_small[slot].name : nullptr;
     }
+    // True when the entries lookups see are first, second and then the n
+    // variables of vars, in this order, in the small list, and the first
+    // named of vars still have the names they are listed under.
+    bool Holds(const CVariable* first, const CVariable* second, CVariable* const* vars, size_t n,
+               size_t named) const
+    {
+        if (m_tree || m_visible != 2 + n)
+            return false;
+        const Entry* e = m_small.data();
+        if (e[0].var != first || e[1].var != second)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (e[2 + i].var != vars[i] || (i < named && !SameName(vars[i]->Name(), e[2 + i].name)))
+                return false;
+        return true;
+    }
     // The place of v in the small list, or -1.
     int SlotOf(const CVariable* v) const
     {

@@ -654,6 +654,17 @@ void SetLiteral(CVariable& v, const CToken& t)
     }
 }
 
+// The right operand of a prepared "name op= operand": a reference to the
+// named variable (operand) or the literal's value. False when the reference
+// cannot be taken (the walk's reading of the name would fail the same way).
+bool SimpleOperand(const CPrepared& p, CVariable* operand, CVariable& right)
+{
+    if (operand)
+        return TakeReference(*operand, right);
+    SetLiteral(right, *p.operand);
+    return true;
+}
+
 } // namespace
 
 bool CExpression::RoomForWalk(size_t temps) const
@@ -831,13 +842,9 @@ bool CExpression::RunSimple(CPrepared& p, CVariable& r, bool& ok)
     m_stream.SetCursor(p.end);
     CArgRef result;
     CArgRef right;
-    if (operand) {
-        if (!TakeReference(*operand, *right)) {
-            ok = false;
-            return true;
-        }
-    } else {
-        SetLiteral(*right, *p.operand);
+    if (!SimpleOperand(p, operand, *right)) {
+        ok = false;
+        return true;
     }
     ok = r.BinaryOp(p.assignOp, *right, *result);
     if (ok)
@@ -864,13 +871,9 @@ bool CExpression::RunSimpleStatement(CPrepared& p, bool& ok)
     m_stream.SetCursor(p.end);
     CArgRef result;
     CArgRef right;
-    if (operand) {
-        if (!TakeReference(*operand, *right)) {
-            ok = false;
-            return true;
-        }
-    } else {
-        SetLiteral(*right, *p.operand);
+    if (!SimpleOperand(p, operand, *right)) {
+        ok = false;
+        return true;
     }
     ok = target->BinaryOp(p.assignOp, *right, *result);
     return true;

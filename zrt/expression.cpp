@@ -414,12 +414,8 @@ bool CExpression::CallSystemFunction(CVariable& r)
     }
     if (!IsPunct(m_stream.Cur(), kPunRParen))
         return ReportError("\")\" is awaiting!");
-    CZrtEngine& engine = CZrtEngine::Instance();
-    const int errorsBefore = engine.ErrorCount();
-    if (!fn->Call(*args, r)) {
-        m_hostFailureReported = engine.ErrorCount() != errorsBefore;
+    if (!CallHost(*fn, *args, r))
         return false;
-    }
     m_stream.Next();
     return true;
 }
@@ -654,14 +650,15 @@ void SetLiteral(CVariable& v, const CToken& t)
     }
 }
 
-// The right operand of a prepared "name op= operand": a reference to the
-// named variable (operand) or the literal's value. False when the reference
-// cannot be taken (the walk's reading of the name would fail the same way).
-bool SimpleOperand(const CPrepared& p, CVariable* operand, CVariable& right)
+// An operand of a prepared form into v: a reference to the named variable
+// (name) or, without one, the literal token's value. False when the
+// reference cannot be taken (the walk's reading of the name would fail the
+// same way).
+bool OperandInto(CVariable* name, const CToken& literal, CVariable& v)
 {
-    if (operand)
-        return TakeReference(*operand, right);
-    SetLiteral(right, *p.operand);
+    if (name)
+        return TakeReference(*name, v);
+    SetLiteral(v, literal);
     return true;
 }
 
@@ -842,7 +839,7 @@ bool CExpression::RunSimple(CPrepared& p, CVariable& r, bool& ok)
     m_stream.SetCursor(p.end);
     CArgRef result;
     CArgRef right;
-    if (!SimpleOperand(p, operand, *right)) {
+    if (!OperandInto(operand, *p.operand, *right)) {
         ok = false;
         return true;
     }
@@ -871,7 +868,7 @@ bool CExpression::RunSimpleStatement(CPrepared& p, bool& ok)
     m_stream.SetCursor(p.end);
     CArgRef result;
     CArgRef right;
-    if (!SimpleOperand(p, operand, *right)) {
+    if (!OperandInto(operand, *p.operand, *right)) {
         ok = false;
         return true;
     }
@@ -890,24 +887,25 @@ bool CExpression::CallPreparedHost(CPrepared& p, CToken& fnToken, CVariable* con
     ArgVector args;
     for (size_t i = 0; i < p.args.size(); ++i) {
         args->emplace_back();
-        CVariable& a = *args->back();
-        if (names[i]) {
-            if (!TakeReference(*names[i], a)) {
-                m_stream.SetCursor(p.closeParen);
-                return false;
-            }
-        } else {
-            SetLiteral(a, *p.args[i]);
+        if (!OperandInto(names[i], *p.args[i], *args->back())) {
+            m_stream.SetCursor(p.closeParen);
+            return false;
         }
     }
     m_stream.SetCursor(p.closeParen);
+    return CallHost(*fn, *args, result);
+}
+
+// Calls the host function; a failure notes whether the function reported
+// its own message (the statement then adds none).
+bool CExpression::CallHost(CSystemFunction& fn, std::vector<CArgRef>& args, CVariable& result)
+{
     CZrtEngine& engine = CZrtEngine::Instance();
     const int errorsBefore = engine.ErrorCount();
-    if (!fn->Call(*args, result)) {
-        m_hostFailureReported = engine.ErrorCount() != errorsBefore;
-        return false;
-    }
-    return true;
+    if (fn.Call(args, result))
+        return true;
+    m_hostFailureReported = engine.ErrorCount() != errorsBefore;
+    return false;
 }
 
 // The walk's own steps for "[name =] host(operands)".
@@ -1028,21 +1026,14 @@ CExpression::CallHostStatement(CPrepared& p, CVariable* const* names, CVariable*
         CVariable& a = f.args[i];
         f.refs.emplace_back(a);
         ++release.made;
-        if (names[i]) {
-            if (!TakeReference(*names[i], a)) {
-                m_stream.SetCursor(p.closeParen);
-                ok = false;
-                return true;
-            }
-        } else {
-            SetLiteral(a, *p.args[i]);
+        if (!OperandInto(names[i], *p.args[i], a)) {
+            m_stream.SetCursor(p.closeParen);
+            ok = false;
+            return true;
         }
     }
     m_stream.SetCursor(p.closeParen);
-    CZrtEngine& engine = CZrtEngine::Instance();
-    const int errorsBefore = engine.ErrorCount();
-    if (!fn->Call(f.refs, f.result)) {
-        m_hostFailureReported = engine.ErrorCount() != errorsBefore;
+    if (!CallHost(*fn, f.refs, f.result)) {
         ok = false;
         return true;
     }

@@ -96,6 +96,7 @@ class CExpression
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
     bool CallPreparedHost(CPrepared& p, CToken& fnToken, CVariable* const* names,
                           CVariable& result);
+    bool CallHost(CSystemFunction& fn, std::vector<CArgRef>& args, CVariable& result);
     bool RunAppend(CPrepared& p);
     bool RunHostStatement(CPrepared& p, bool& ok);
     bool CallHostStatement(CPrepared& p, CVariable* const* names, CVariable* target, bool& ok);

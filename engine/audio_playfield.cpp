@@ -1,7 +1,8 @@
 #include "engine/audio_playfield.h"
 
+#include "engine/subsystem_links.h"
+
 PlayfieldRect WorldPlayfieldRect()
 {
-    // The rectangle a new world is given: (10, 10) to (800, 760).
-    return PlayfieldRect{10.0f, 10.0f, 800.0f, 760.0f};
+    return SubsystemLinks().worldPlayfield();
 }

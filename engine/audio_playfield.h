@@ -1,7 +1,5 @@
-// Where the audio manager hears from: the playfield rectangle of the world.
-//
-// Interim body: the world does not exist yet, so this gives the rectangle
-// the world starts with. Once the world is built, this asks it.
+// Where the audio manager hears from: the playfield rectangle of the world,
+// asked through the subsystem links (the world sits above the engine).
 #pragma once
 
 struct PlayfieldRect {

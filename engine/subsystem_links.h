@@ -8,6 +8,8 @@
 // start-up and shutdown in order.
 #pragma once
 
+#include "engine/audio_playfield.h"
+
 struct CSubsystemLinks {
     // CPhysicsController (physics thread holder). Default: no physics thread
     // exists, so it is never running and suspending it has nothing to wait for.
@@ -20,6 +22,9 @@ struct CSubsystemLinks {
     // Whether the world has a level loaded (the message display shows its
     // pictures only then). Default: no world, so no level.
     bool (*worldLevelLoaded)() = [] { return false; };
+    // The world's playfield rectangle (where the audio manager hears from).
+    // Default: the rectangle a new world is given, (10, 10) to (800, 760).
+    PlayfieldRect (*worldPlayfield)() = [] { return PlayfieldRect{10.0f, 10.0f, 800.0f, 760.0f}; };
 
     // FreePrototypes (bricks, then boards, then balls). Default: none exist.
     void (*freePrototypes)() = [] {};

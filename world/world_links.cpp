@@ -16,6 +16,11 @@ void InstallWorldLinks()
     CSubsystemLinks& links = SubsystemLinks();
     links.worldClear = [] { World().Clear(); };
     links.worldLevelLoaded = [] { return World().IsLevelRunning(); };
+    links.worldPlayfield = [] {
+        const platform::Rect r = World().GetPlayfieldRect();
+        return PlayfieldRect{static_cast<float>(r.left), static_cast<float>(r.top),
+                             static_cast<float>(r.right), static_cast<float>(r.bottom)};
+    };
     links.freePrototypes = &FreePrototypes;
     InstallPhysicsLinks();
 }

@@ -34,9 +34,11 @@ ingame_save_exit=(405 477)
 
 # Screen regions (ImageMagick geometry): the HUD's score and clock, the
 # in-game menu's panel, the bottom of the playfield where the board is, and
-# the middle of the playfield where the game-over picture shows.
-hud_score=200x44+790+262
-hud_clock=200x44+790+668
+# the middle of the playfield where the game-over picture shows. The HUD's
+# regions start right of the playfield (it ends at x 800): a ball or spark
+# at the right wall would otherwise count as the score or clock changing.
+hud_score=188x44+802+262
+hud_clock=188x44+802+668
 menu_panel=360x420+225+124
 field_bottom=780x80+15+680
 field_middle=560x160+125+304

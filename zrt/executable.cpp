@@ -809,8 +809,131 @@ std::unique_ptr<CExecutable> CExecutable::NestedBody()
     return body;
 }
 
+namespace
+{
+
+// Reads once what the call statement at at is (see CToken::callShape). The
+// argument's integer form is there once the usual way has prepared it (at
+// the first call); until then nothing is kept and it is read again.
+void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
+{
+    const auto end = list.Tokens().end();
+    const auto name = std::next(at);
+    call.callShape = 2;
+    if (name == end || name->type != kTokIdent)
+        return;
+    auto after = std::next(name);
+    CPrepared* arg = nullptr;
+    if (after != end && after->type == kTokPunct && after->Code() == kPunLParen) {
+        const auto first = std::next(after);
+        if (first == end)
+            return;
+        if (first->type == kTokPunct && first->Code() == kPunRParen) {
+            after = std::next(first);
+        } else {
+            if (first->preparedState == 0) {
+                call.callShape = 0;
+                return;
+            }
+            arg = first->preparedState == 1 ? first->prepared : nullptr;
+            // An integer form ends on the ")" (its terminator).
+            if (!arg || !arg->isInt || arg->terminator != kPunRParen)
+                return;
+            after = std::next(arg->end);
+        }
+    }
+    if (after == end)
+        return;
+    call.callName = name;
+    call.callArg = arg;
+    call.callAfter = after;
+    call.callShape = 1;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline bool CExecutable::CallHot()
+{
+    CExecutable* callee = m_spare.get();
+    CTokenList* list = m_stream.List();
+    if (!callee->m_hot || !list->IsPreparable())
+        return false;
+    const auto at = m_stream.Cursor();
+    CToken& call = *at;
+    if (call.callShape != 1) [[unlikely]] {
+        if (call.callShape == 2)
+            return false;
+        ReadCallShape(call, at, *list);
+        if (call.callShape != 1)
+            return false;
+    }
+    // The function the usual way would find: the name's cached function
+    // while no variable has the name.
+    CToken& name = *call.callName;
+    CScriptFunction* fn = name.cacheScript;
+    if (!fn || name.cacheScriptGeneration != g_functionGeneration || m_depth + 1 > kMaxDepth)
+        return false;
+    if (CVariableMap::MayHaveExisted(name.text) && FindVariable(name.text, false))
+        return false;
+    // The callee ended hot (see EndFrameFast) as a frame of fn's current
+    // list with the same parameter names, and nothing has touched it since:
+    // its "params" is an empty array and "retval" void, its declared locals
+    // are its m_bindings kept bindings, binding i bound to the element kept
+    // in m_spareParams[i] and still listed. Binding anew would make the
+    // same bindings when there are as many to make.
+    if (!fn->IsCurrentList(callee->m_stream.List()) ||
+        fn->ParametersStamp() != callee->m_paramsStamp || !callee->m_frameKept)
+        return false;
+    const size_t args = call.callArg ? 1 : 0;
+    if (callee->m_bindings != std::min(args, callee->m_paramNames.size()))
+        return false;
+    // The argument, as the usual way reads it (the walk would hold a
+    // temporary for it); the last step that can fail.
+    int32_t value = 0;
+    if (args != 0 && !m_eval.RunPreparedInt(*call.callArg, 1, value))
+        return false;
+    // What the usual way does from here: the body renewed (its frame kept),
+    // set to the function's list (held still) with the same names, its
+    // frame entered, the argument appended into the element kept at its
+    // place, the kept bindings taken up.
+    callee->m_scope = &callee->m_locals;
+    callee->m_caller = this;
+    callee->m_parent = this;
+    callee->m_root = m_root;
+    callee->m_leaf = callee;
+    callee->m_threadBodies = 0;
+    callee->m_wake = 0;
+    callee->m_inCallFrame = true;
+    callee->m_sharedPrefix = false;
+    callee->m_depth = m_depth + 1;
+    callee->m_sharedLocals = 0;
+    callee->m_sharedCheck = ~uint64_t{0};
+    callee->m_eval.Restart();
+    callee->m_serial = NextSerial();
+    auto& live = LiveProcesses();
+    live.splice(live.end(), callee->m_offList, callee->m_liveEntry);
+    callee->m_live = true;
+    callee->m_stream.Restart();
+    callee->m_hot = false;
+    callee->m_sameNames = true;
+    callee->m_states.push_back(0);
+    callee->m_frameKept = false;
+    if (args != 0) {
+        auto* params = static_cast<CArrayValue*>(callee->m_params->Own());
+        if (!params->AppendIntToSpare(callee->m_spareParams[0], value))
+            params->AppendInt(&callee->m_spareParams[0], value);
+    }
+    callee->m_keptBindings = false;
+    m_root->m_leaf = callee;
+    m_child = std::move(m_spare);
+    m_stream.SetCursor(call.callAfter);
+    return true;
+}
+
 CExecutable::Result CExecutable::Call()
 {
+    if (m_spare && CallHot())
+        return kPositioned;
     auto callee = NestedBody();
     if (!callee)
         return kEnded;

@@ -126,6 +126,12 @@ class CExecutable : public CVariableScope
     // Process statements (executable.cpp).
     std::unique_ptr<CExecutable> NestedBody();
     Result Call();
+    // A call statement that takes up the hot callee (m_spare) as a new
+    // frame of the same function it ran last, doing only what the usual
+    // way would find to do for a body in that state: true when it did (the
+    // callee runs, the cursor is past the call); false, with nothing done,
+    // when the call takes the usual way.
+    bool CallHot();
     Result Thread();
     Result Process();
     Result Return();

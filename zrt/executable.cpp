@@ -11,11 +11,7 @@
 #include <new>
 #include <optional>
 
-std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses()
-{
-    static auto* list = new std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>;
-    return *list;
-}
+constinit CLiveBodies g_liveBodies;
 
 // ---- event waiter ----
 
@@ -150,8 +146,8 @@ void AppendToOwn(CVariable& holder, const CVariable& src, std::unique_ptr<CVaria
 }
 
 // Appends value to the own array of holder as AppendToOwn would an int.
-void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>* spares,
-                    size_t count)
+[[gnu::always_inline]] inline void AppendIntToOwn(CVariable& holder, int32_t value,
+                                                 std::unique_ptr<CVariable>* spares, size_t count)
 {
     if (holder.Own()->Code() != kTypeArray) {
         if (CArrayValue* arr = holder.GetArray())
@@ -160,6 +156,8 @@ void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>
     }
     auto* arr = static_cast<CArrayValue*>(holder.Own());
     const size_t i = arr->GetElements().size();
+    if (i < count && arr->AppendIntToSpare(spares[i], value))
+        return;
     arr->AppendInt(i < count ? &spares[i] : nullptr, value);
 }
 
@@ -168,8 +166,7 @@ void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>
 CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
 {
     m_serial = NextSerial();
-    auto& live = LiveProcesses();
-    m_liveEntry = live.insert(live.end(), this);
+    g_liveBodies.Append(this);
 }
 
 CExecutable::~CExecutable()
@@ -299,8 +296,7 @@ bool CExecutable::EndFrameFast(bool hot)
     }
     m_keptBindings = nb != 0;
     m_frameKept = true;
-    m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
-    m_live = false;
+    LeaveLiveList();
     m_states.clear();
     if (!hot)
         m_stream.Reset();
@@ -365,8 +361,7 @@ void CExecutable::TearDown(bool keep)
         RemoveDeclared(0);
     // Nothing below can add a reference to what is kept (a body with a
     // completion callback keeps no bindings).
-    m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
-    m_live = false;
+    LeaveLiveList();
     m_waiter.reset();
     if (m_callback) {
         m_callback->OnDone();
@@ -421,8 +416,7 @@ void CExecutable::Renew()
     m_sharedCheck = ~uint64_t{0};
     m_eval.Restart();
     m_serial = NextSerial();
-    auto& live = LiveProcesses();
-    live.splice(live.end(), m_offList, m_liveEntry);
+    g_liveBodies.Append(this);
     m_live = true;
 }
 
@@ -910,8 +904,7 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
     callee->m_sharedCheck = ~uint64_t{0};
     callee->m_eval.Restart();
     callee->m_serial = NextSerial();
-    auto& live = LiveProcesses();
-    live.splice(live.end(), callee->m_offList, callee->m_liveEntry);
+    g_liveBodies.Append(callee);
     callee->m_live = true;
     callee->m_stream.Restart();
     callee->m_hot = false;
@@ -925,7 +918,8 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
     }
     callee->m_keptBindings = false;
     m_root->m_leaf = callee;
-    m_child = std::move(m_spare);
+    // A body that runs a statement has no callee.
+    m_child.swap(m_spare);
     m_stream.SetCursor(call.callAfter);
     return true;
 }

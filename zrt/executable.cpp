@@ -147,7 +147,7 @@ void AppendToOwn(CVariable& holder, const CVariable& src, std::unique_ptr<CVaria
 
 // Appends value to the own array of holder as AppendToOwn would an int.
 [[gnu::always_inline]] inline void AppendIntToOwn(CVariable& holder, int32_t value,
-                                                 std::unique_ptr<CVariable>* spares, size_t count)
+                                                  std::unique_ptr<CVariable>* spares, size_t count)
 {
     if (holder.Own()->Code() != kTypeArray) {
         if (CArrayValue* arr = holder.GetArray())

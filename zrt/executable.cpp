@@ -8,6 +8,7 @@
 #include "zrt/vocabulary.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <optional>
 
@@ -41,6 +42,21 @@ bool CEventWaiter::Signal(const std::string& name, CVariable* value)
     m_signalled = true;
     return true;
 }
+
+namespace
+{
+
+bool IsLParen(const CToken& t)
+{
+    return t.type == kTokPunct && t.Code() == kPunLParen;
+}
+
+bool IsRParen(const CToken& t)
+{
+    return t.type == kTokPunct && t.Code() == kPunRParen;
+}
+
+} // namespace
 
 // ---- creation and destruction ----
 
@@ -236,16 +252,14 @@ bool CExecutable::BindingsKeepable() const
     return true;
 }
 
-bool CExecutable::EndFrameFast(bool hot)
+// The checks of a frame's variables that EndFrameFast needs unless the
+// frame kept its usual shape all along (m_shapeKept).
+bool CExecutable::FrameInUsualShape() const
 {
-    // Only the usual frame of a call: no threads, callee, waiter or
-    // completion callback; the locals "params", "retval", the parameter
-    // bindings and then the other declared locals, each at its place.
     const size_t nb = m_bindings;
     const size_t nd = m_declared.size();
-    if (nb > kSpares || !m_threads.empty() || m_child || m_waiter || m_callback || !m_params ||
-        !m_retval || m_params->RefCount() != 0 || m_retval->RefCount() != 0 ||
-        !IsBareArray(*m_params->Own()) ||
+    if (nb > kSpares || !m_params || !m_retval || m_params->RefCount() != 0 ||
+        m_retval->RefCount() != 0 || !IsBareArray(*m_params->Own()) ||
         !m_locals.Holds(m_params, m_retval, m_declared.data(), nd, nb))
         return false;
     const int retvalCode = m_retval->Own()->Code();
@@ -279,14 +293,45 @@ bool CExecutable::EndFrameFast(bool hot)
         if (i >= kSpares || m_spareParams[i] || e.RefCount() != (i < nb ? 1 : 0) || !IsPlain(e))
             return false;
     }
-    CArrayValue* retvalArr = nullptr;
     if (retvalCode == kTypeArray) {
-        retvalArr = static_cast<CArrayValue*>(m_retval->Own());
-        const CArrayValue::Elements& r = retvalArr->GetElements();
+        const CArrayValue::Elements& r = static_cast<CArrayValue*>(m_retval->Own())->GetElements();
         for (size_t i = 0; i < r.size(); ++i)
             if (i >= kSpares || m_spareRetvals[i] || r[i]->RefCount() != 0 || !IsPlain(*r[i]))
                 return false;
     }
+    return true;
+}
+
+bool CExecutable::EndFrameFast(bool hot)
+{
+    // Only the usual frame of a call: no threads, callee, waiter or
+    // completion callback; the locals "params", "retval", the parameter
+    // bindings and then the other declared locals, each at its place.
+    if (!m_threads.empty() || m_child || m_waiter || m_callback)
+        return false;
+    if (m_shapeKept) {
+        // The shape its start had, with only plain declared locals and
+        // plain returned values added: what is left to see is whether
+        // they fit the spares and the small list.
+        const CArrayValue::Elements& e = static_cast<CArrayValue*>(m_params->Own())->GetElements();
+        if (e.size() > kSpares || !m_locals.IsSmallWith(2 + m_declared.size()))
+            return false;
+        if (m_retval->Own()->Code() == kTypeArray &&
+            static_cast<CArrayValue*>(m_retval->Own())->GetElements().size() > kSpares)
+            return false;
+#ifdef ZRT_CHECK_KEPT_SHAPE
+        // A build that proves the kept shape against the full checks.
+        if (!FrameInUsualShape())
+            std::abort();
+#endif
+    } else if (!FrameInUsualShape()) {
+        return false;
+    }
+    const size_t nb = m_bindings;
+    auto* params = static_cast<CArrayValue*>(m_params->Own());
+    CArrayValue* retvalArr = m_retval->Own()->Code() == kTypeArray
+                                 ? static_cast<CArrayValue*>(m_retval->Own())
+                                 : nullptr;
     // What TearDown(true) does for such a frame: the declared locals after
     // the bindings newest first, out of the live list, the list let go,
     // "retval" emptied into its spares and voided, then "params" emptied.
@@ -419,6 +464,8 @@ void CExecutable::Renew()
     }
     m_sharedLocals = 0;
     m_sharedCheck = ~uint64_t{0};
+    m_shapeKept = false;
+    m_argsPlain = true;
     m_eval.Restart();
     m_serial = NextSerial();
     auto& live = LiveProcesses();
@@ -542,6 +589,9 @@ void CExecutable::BindParameters()
             m_keptBindings = false;
             for (size_t i = 0; i < n; ++i)
                 static_cast<CRefValue*>(m_bindingVars[i]->Own())->Relist();
+            // The frame is as its last one ended in the usual shape, with
+            // new plain elements (see m_shapeKept).
+            m_shapeKept = m_argsPlain;
             return;
         }
     }
@@ -602,6 +652,8 @@ bool CExecutable::TakeKeptBindings(size_t count)
 
 void CExecutable::AddParam(CVariable& arg)
 {
+    if (!IsPlain(*arg.GetValue().Holder()))
+        m_argsPlain = false;
     if (m_params)
         AppendToOwn(*m_params, *arg.GetValue().Holder(), m_spareParams, kSpares);
 }
@@ -695,6 +747,8 @@ bool CExecutable::PrepareCall(CExecutable& callee)
     CVariable* var = CVariableMap::MayHaveExisted(name) ? FindVariable(name, false) : nullptr;
     CVariable* methodOf = nullptr;
     if (var) {
+        // A method's frame refers to the array it is called for.
+        LeaveUsualShape();
         for (;;) {
             CValue& v = var->GetValue();
             if (v.Code() == kTypeArray) {
@@ -875,10 +929,59 @@ bool CExecutable::EmptyCallerRetval()
     return true;
 }
 
+// The caller's own "retval" emptied and given the one value number, as
+// EmptyCallerRetval and the append of an int would leave it.
+void CExecutable::ReturnInt(int32_t number)
+{
+    CExecutable& caller = *m_caller;
+    CVariable& retval = *caller.m_retval;
+    CValue* v = retval.Own();
+    if (v->Code() == kTypeArray) {
+        // The usual case of one value returned before: the element at 0
+        // would go into the spare at 0 and come back for the int.
+        CArrayValue::Elements& elements = static_cast<CArrayValue*>(v)->GetElements();
+        if (elements.size() == 1 && !caller.m_spareRetvals[0]) {
+            CVariable& e = *elements[0];
+            if (e.RefCount() == 0 && IsPlain(e)) {
+                if (CValue* ev = e.Own(); ev->Code() == kTypeInt)
+                    static_cast<CIntValue*>(ev)->m_value = number;
+                else
+                    e.SetInt(number);
+                return;
+            }
+        }
+    } else if (v->Code() == kTypeVoid) {
+        // A new array, with the room its elements had the last time.
+        auto* arr = retval.Emplace<CArrayValue>();
+        if (arr->GetElements().capacity() == 0)
+            arr->GetElements().swap(caller.m_retvalRoom);
+        arr->AppendInt(&caller.m_spareRetvals[0], number);
+        return;
+    }
+    EmptyCallerRetval();
+    AppendIntToOwn(retval, number, caller.m_spareRetvals, kSpares);
+}
+
 CExecutable::Result CExecutable::Return()
 {
     if (!m_inCallFrame)
         return kEnded;
+    if (m_caller->m_retval && m_stream.List()->IsPreparable()) {
+        // "return (integer form)" into the caller's own "retval". In a list
+        // without macros reading on has no effect, nor has an integer form
+        // that runs, so both may come before the caller's "retval" is
+        // emptied; anything else goes back and takes the steps below.
+        const CTokenStream::Iterator at = m_stream.Cursor();
+        int32_t number;
+        if (IsLParen(m_stream.Next())) {
+            m_stream.Next();
+            if (m_eval.TryPreparedInt(kPunRParen, number, 1) && IsRParen(m_stream.Cur())) {
+                ReturnInt(number);
+                return kEnded;
+            }
+        }
+        m_stream.SetCursor(at);
+    }
     if (!EmptyCallerRetval())
         return kEnded;
     CVariable* retval = CallerRetval();
@@ -893,6 +996,8 @@ CExecutable::Result CExecutable::Return()
         if (retval == m_caller->m_retval && m_eval.TryPreparedInt(kPunRParen, number, 1)) {
             AppendIntToOwn(*retval, number, m_caller->m_spareRetvals, kSpares);
         } else {
+            // Any value may go into the caller's "retval".
+            m_caller->LeaveUsualShape();
             CArgRef value;
             if (!value.Valid())
                 return kEnded;

@@ -192,6 +192,7 @@ bool CExecutable::Terminator()
 
 CExecutable::Result CExecutable::ExecuteKeyword()
 {
+    LeaveUsualShape();
     const CToken& t = m_stream.Cur();
     switch (t.Code()) {
     case kKwIf:
@@ -237,6 +238,7 @@ CExecutable::Result CExecutable::ExecuteKeyword()
 
 CExecutable::Result CExecutable::ExecuteExpressionStatement()
 {
+    LeaveUsualShape();
     bool ok;
     if (m_eval.TryPreparedStatement(ok)) {
         // A prepared form that ran steps past the ";" itself.
@@ -264,6 +266,11 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
 
 CExecutable::Result CExecutable::Declaration(int code)
 {
+    // A plain local that nothing refers to keeps the frame's usual shape
+    // (see m_shapeKept); it is left until the declaration has completed.
+    bool kept = m_shapeKept && !m_sharedPrefix &&
+                (code == kKwInt || code == kKwFloat || code == kKwString || code == kKwVoid);
+    m_shapeKept = false;
     for (;;) {
         CToken& name = m_stream.Next();
         if (name.type != kTokIdent) {
@@ -323,6 +330,7 @@ CExecutable::Result CExecutable::Declaration(int code)
                 else
                     v->SetInt(value);
             } else {
+                kept = false;
                 CArgRef init;
                 if (!init.Valid())
                     return kEnded;
@@ -334,8 +342,10 @@ CExecutable::Result CExecutable::Declaration(int code)
             }
             t = &m_stream.Cur();
         }
-        if (!IsOp(*t, kOpComma))
+        if (!IsOp(*t, kOpComma)) {
+            m_shapeKept = kept;
             return kDone;
+        }
     }
 }
 

@@ -334,6 +334,8 @@ class CVariableMap
                 return false;
         return true;
     }
+    // True when lookups see exactly n entries, all in the small list.
+    bool IsSmallWith(size_t n) const { return !m_tree && m_visible == n; }
     // The place of v in the small list, or -1.
     int SlotOf(const CVariable* v) const
     {

@@ -3,6 +3,7 @@
 #include "zrt/array_value.h"
 #include "zrt/engine.h"
 #include "zrt/numeric.h"
+#include "zrt/prepared.h"
 #include "zrt/ref_value.h"
 #include "zrt/script_function.h"
 #include "zrt/vocabulary.h"
@@ -338,10 +339,15 @@ bool CExecutable::EndFrameFast(bool hot)
     // A hot end keeps the list and leaves the bindings listed (see m_hot).
     if (!hot && m_spare)
         EndBody(std::move(m_spare));
-    while (m_declared.size() > nb) {
-        m_locals.PopNewest();
-        m_declared.pop_back();
+    const size_t nd = m_declared.size();
+    // A frame that kept its shape renamed nothing.
+    if (nd > nb && !(m_shapeKept && m_locals.HideNewest(nd - nb))) {
+        while (m_declared.size() > nb) {
+            m_locals.PopNewest();
+            m_declared.pop_back();
+        }
     }
+    m_declared.resize(nb);
     m_keptBindings = nb != 0;
     m_frameKept = true;
     m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
@@ -358,7 +364,11 @@ bool CExecutable::EndFrameFast(bool hot)
         r.clear();
         if (m_retvalRoom.capacity() == 0)
             m_retvalRoom.swap(r);
-        m_retval->Clear();
+        if (r.capacity() == 0 && retvalArr->GetLabels().empty() &&
+            retvalArr->GetMethods().empty() && retvalArr->GetInMethods().capacity() == 0)
+            m_retval->ClearEmptyArray();
+        else
+            m_retval->Clear();
     }
     CArrayValue::Elements& p = params->GetElements();
     for (size_t i = 0; i < p.size(); ++i)
@@ -971,11 +981,22 @@ CExecutable::Result CExecutable::Return()
         // without macros reading on has no effect, nor has an integer form
         // that runs, so both may come before the caller's "retval" is
         // emptied; anything else goes back and takes the steps below.
+        // Such a list has no macros, and an end token after its last
+        // statement: the tokens are read straight.
         const CTokenStream::Iterator at = m_stream.Cursor();
-        int32_t number;
-        if (IsLParen(m_stream.Next())) {
-            m_stream.Next();
-            if (m_eval.TryPreparedInt(kPunRParen, number, 1) && IsRParen(m_stream.Cur())) {
+        const CTokenStream::Iterator open = std::next(at);
+        if (IsLParen(*open)) {
+            const CTokenStream::Iterator first = std::next(open);
+            m_stream.SetCursor(first);
+            // The integer form kept at the value's first token, as
+            // TryPreparedInt finds it.
+            CToken& t = *first;
+            int32_t number;
+            const bool ran = t.preparedState == 1
+                                 ? t.prepared->terminator == kPunRParen && t.prepared->isInt &&
+                                       m_eval.RunPreparedInt(*t.prepared, 1, number)
+                                 : m_eval.TryPreparedInt(kPunRParen, number, 1);
+            if (ran && IsRParen(m_stream.Cur())) {
                 ReturnInt(number);
                 return kEnded;
             }

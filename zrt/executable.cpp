@@ -3,11 +3,13 @@
 #include "zrt/array_value.h"
 #include "zrt/engine.h"
 #include "zrt/numeric.h"
+#include "zrt/prepared.h"
 #include "zrt/ref_value.h"
 #include "zrt/script_function.h"
 #include "zrt/vocabulary.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <optional>
 
@@ -37,6 +39,21 @@ bool CEventWaiter::Signal(const std::string& name, CVariable* value)
     m_signalled = true;
     return true;
 }
+
+namespace
+{
+
+bool IsLParen(const CToken& t)
+{
+    return t.type == kTokPunct && t.Code() == kPunLParen;
+}
+
+bool IsRParen(const CToken& t)
+{
+    return t.type == kTokPunct && t.Code() == kPunRParen;
+}
+
+} // namespace
 
 // ---- creation and destruction ----
 
@@ -233,16 +250,14 @@ bool CExecutable::BindingsKeepable() const
     return true;
 }
 
-bool CExecutable::EndFrameFast(bool hot)
+// The checks of a frame's variables that EndFrameFast needs unless the
+// frame kept its usual shape all along (m_shapeKept).
+bool CExecutable::FrameInUsualShape() const
 {
-    // Only the usual frame of a call: no threads, callee, waiter or
-    // completion callback; the locals "params", "retval", the parameter
-    // bindings and then the other declared locals, each at its place.
     const size_t nb = m_bindings;
     const size_t nd = m_declared.size();
-    if (nb > kSpares || !m_threads.empty() || m_child || m_waiter || m_callback || !m_params ||
-        !m_retval || m_params->RefCount() != 0 || m_retval->RefCount() != 0 ||
-        !IsBareArray(*m_params->Own()) ||
+    if (nb > kSpares || !m_params || !m_retval || m_params->RefCount() != 0 ||
+        m_retval->RefCount() != 0 || !IsBareArray(*m_params->Own()) ||
         !m_locals.Holds(m_params, m_retval, m_declared.data(), nd, nb))
         return false;
     const int retvalCode = m_retval->Own()->Code();
@@ -276,24 +291,60 @@ bool CExecutable::EndFrameFast(bool hot)
         if (i >= kSpares || m_spareParams[i] || e.RefCount() != (i < nb ? 1 : 0) || !IsPlain(e))
             return false;
     }
-    CArrayValue* retvalArr = nullptr;
     if (retvalCode == kTypeArray) {
-        retvalArr = static_cast<CArrayValue*>(m_retval->Own());
-        const CArrayValue::Elements& r = retvalArr->GetElements();
+        const CArrayValue::Elements& r = static_cast<CArrayValue*>(m_retval->Own())->GetElements();
         for (size_t i = 0; i < r.size(); ++i)
             if (i >= kSpares || m_spareRetvals[i] || r[i]->RefCount() != 0 || !IsPlain(*r[i]))
                 return false;
     }
+    return true;
+}
+
+bool CExecutable::EndFrameFast(bool hot)
+{
+    // Only the usual frame of a call: no threads, callee, waiter or
+    // completion callback; the locals "params", "retval", the parameter
+    // bindings and then the other declared locals, each at its place.
+    if (!m_threads.empty() || m_child || m_waiter || m_callback)
+        return false;
+    if (m_shapeKept) {
+        // The shape its start had, with only plain declared locals and
+        // plain returned values added: what is left to see is whether
+        // they fit the spares and the small list.
+        const CArrayValue::Elements& e = static_cast<CArrayValue*>(m_params->Own())->GetElements();
+        if (e.size() > kSpares || !m_locals.IsSmallWith(2 + m_declared.size()))
+            return false;
+        if (m_retval->Own()->Code() == kTypeArray &&
+            static_cast<CArrayValue*>(m_retval->Own())->GetElements().size() > kSpares)
+            return false;
+#ifdef ZRT_CHECK_KEPT_SHAPE
+        // A build that proves the kept shape against the full checks.
+        if (!FrameInUsualShape())
+            std::abort();
+#endif
+    } else if (!FrameInUsualShape()) {
+        return false;
+    }
+    const size_t nb = m_bindings;
+    auto* params = static_cast<CArrayValue*>(m_params->Own());
+    CArrayValue* retvalArr = m_retval->Own()->Code() == kTypeArray
+                                 ? static_cast<CArrayValue*>(m_retval->Own())
+                                 : nullptr;
     // What TearDown(true) does for such a frame: the declared locals after
     // the bindings newest first, out of the live list, the list let go,
     // "retval" emptied into its spares and voided, then "params" emptied.
     // A hot end keeps the list and leaves the bindings listed (see m_hot).
     if (!hot && m_spare)
         EndBody(std::move(m_spare));
-    while (m_declared.size() > nb) {
-        m_locals.PopNewest();
-        m_declared.pop_back();
+    const size_t nd = m_declared.size();
+    // A frame that kept its shape renamed nothing.
+    if (nd > nb && !(m_shapeKept && m_locals.HideNewest(nd - nb))) {
+        while (m_declared.size() > nb) {
+            m_locals.PopNewest();
+            m_declared.pop_back();
+        }
     }
+    m_declared.resize(nb);
     m_keptBindings = nb != 0;
     m_frameKept = true;
     LeaveLiveList();
@@ -309,7 +360,11 @@ bool CExecutable::EndFrameFast(bool hot)
         r.clear();
         if (m_retvalRoom.capacity() == 0)
             m_retvalRoom.swap(r);
-        m_retval->Clear();
+        if (r.capacity() == 0 && retvalArr->GetLabels().empty() &&
+            retvalArr->GetMethods().empty() && retvalArr->GetInMethods().capacity() == 0)
+            m_retval->ClearEmptyArray();
+        else
+            m_retval->Clear();
     }
     CArrayValue::Elements& p = params->GetElements();
     for (size_t i = 0; i < p.size(); ++i)
@@ -414,6 +469,8 @@ void CExecutable::Renew()
     }
     m_sharedLocals = 0;
     m_sharedCheck = ~uint64_t{0};
+    m_shapeKept = false;
+    m_argsPlain = true;
     m_eval.Restart();
     m_serial = NextSerial();
     g_liveBodies.Append(this);
@@ -536,6 +593,9 @@ void CExecutable::BindParameters()
             m_keptBindings = false;
             for (size_t i = 0; i < n; ++i)
                 static_cast<CRefValue*>(m_bindingVars[i]->Own())->Relist();
+            // The frame is as its last one ended in the usual shape, with
+            // new plain elements (see m_shapeKept).
+            m_shapeKept = m_argsPlain;
             return;
         }
     }
@@ -596,6 +656,8 @@ bool CExecutable::TakeKeptBindings(size_t count)
 
 void CExecutable::AddParam(CVariable& arg)
 {
+    if (!IsPlain(*arg.GetValue().Holder()))
+        m_argsPlain = false;
     if (m_params)
         AppendToOwn(*m_params, *arg.GetValue().Holder(), m_spareParams, kSpares);
 }
@@ -689,6 +751,8 @@ bool CExecutable::PrepareCall(CExecutable& callee)
     CVariable* var = CVariableMap::MayHaveExisted(name) ? FindVariable(name, false) : nullptr;
     CVariable* methodOf = nullptr;
     if (var) {
+        // A method's frame refers to the array it is called for.
+        LeaveUsualShape();
         for (;;) {
             CValue& v = var->GetValue();
             if (v.Code() == kTypeArray) {
@@ -992,10 +1056,70 @@ bool CExecutable::EmptyCallerRetval()
     return true;
 }
 
+// The caller's own "retval" emptied and given the one value number, as
+// EmptyCallerRetval and the append of an int would leave it.
+void CExecutable::ReturnInt(int32_t number)
+{
+    CExecutable& caller = *m_caller;
+    CVariable& retval = *caller.m_retval;
+    CValue* v = retval.Own();
+    if (v->Code() == kTypeArray) {
+        // The usual case of one value returned before: the element at 0
+        // would go into the spare at 0 and come back for the int.
+        CArrayValue::Elements& elements = static_cast<CArrayValue*>(v)->GetElements();
+        if (elements.size() == 1 && !caller.m_spareRetvals[0]) {
+            CVariable& e = *elements[0];
+            if (e.RefCount() == 0 && IsPlain(e)) {
+                if (CValue* ev = e.Own(); ev->Code() == kTypeInt)
+                    static_cast<CIntValue*>(ev)->m_value = number;
+                else
+                    e.SetInt(number);
+                return;
+            }
+        }
+    } else if (v->Code() == kTypeVoid) {
+        // A new array, with the room its elements had the last time.
+        auto* arr = retval.Emplace<CArrayValue>();
+        if (arr->GetElements().capacity() == 0)
+            arr->GetElements().swap(caller.m_retvalRoom);
+        arr->AppendInt(&caller.m_spareRetvals[0], number);
+        return;
+    }
+    EmptyCallerRetval();
+    AppendIntToOwn(retval, number, caller.m_spareRetvals, kSpares);
+}
+
 CExecutable::Result CExecutable::Return()
 {
     if (!m_inCallFrame)
         return kEnded;
+    if (m_caller->m_retval && m_stream.List()->IsPreparable()) {
+        // "return (integer form)" into the caller's own "retval". In a list
+        // without macros reading on has no effect, nor has an integer form
+        // that runs, so both may come before the caller's "retval" is
+        // emptied; anything else goes back and takes the steps below.
+        // Such a list has no macros, and an end token after its last
+        // statement: the tokens are read straight.
+        const CTokenStream::Iterator at = m_stream.Cursor();
+        const CTokenStream::Iterator open = std::next(at);
+        if (IsLParen(*open)) {
+            const CTokenStream::Iterator first = std::next(open);
+            m_stream.SetCursor(first);
+            // The integer form kept at the value's first token, as
+            // TryPreparedInt finds it.
+            CToken& t = *first;
+            int32_t number;
+            const bool ran = t.preparedState == 1
+                                 ? t.prepared->terminator == kPunRParen && t.prepared->isInt &&
+                                       m_eval.RunPreparedInt(*t.prepared, 1, number)
+                                 : m_eval.TryPreparedInt(kPunRParen, number, 1);
+            if (ran && IsRParen(m_stream.Cur())) {
+                ReturnInt(number);
+                return kEnded;
+            }
+        }
+        m_stream.SetCursor(at);
+    }
     if (!EmptyCallerRetval())
         return kEnded;
     CVariable* retval = CallerRetval();
@@ -1010,6 +1134,8 @@ CExecutable::Result CExecutable::Return()
         if (retval == m_caller->m_retval && m_eval.TryPreparedInt(kPunRParen, number, 1)) {
             AppendIntToOwn(*retval, number, m_caller->m_spareRetvals, kSpares);
         } else {
+            // Any value may go into the caller's "retval".
+            m_caller->LeaveUsualShape();
             CArgRef value;
             if (!value.Valid())
                 return kEnded;

@@ -123,6 +123,9 @@ class CExecutable : public CVariableScope
         return m_locals.AtSlot(slot, key, name);
     }
     int LocalSlotOf(const CVariable* v) const { return m_locals.SlotOf(v); }
+    // Called by whatever may change the frame's variables other than by
+    // writing an integer into a variable that holds one (see m_shapeKept).
+    void LeaveUsualShape() { m_shapeKept = false; }
 
   private:
     friend class CZrtEngine;
@@ -182,6 +185,7 @@ class CExecutable : public CVariableScope
     // false, with nothing done, for any other frame. With hot, the body
     // keeps its list and its bindings listed (see m_hot).
     bool EndFrameFast(bool hot);
+    bool FrameInUsualShape() const;
     // Makes a hot body an ended one as TearDown(true) leaves it (the list
     // let go, the bindings off the registry, its spare ended too).
     void Cool();
@@ -199,6 +203,7 @@ class CExecutable : public CVariableScope
     // Makes a torn-down body what a new one is.
     void Renew();
     bool EmptyCallerRetval();
+    void ReturnInt(int32_t number);
     CVariable* CallerRetval();
     CVariable* Params();
 
@@ -281,6 +286,16 @@ class CExecutable : public CVariableScope
     // Both survive Renew.
     std::unique_ptr<CExecutable> m_spare;
     bool m_hot = false;
+    // The frame started in the usual shape of a call (see EndFrameFast)
+    // from the bindings kept by its last frame, each argument a plain
+    // value, and nothing has run since that could change that shape: only
+    // integer forms writing integers into integer variables, calls whose
+    // callees returned integers, and declarations of plain locals. Anything
+    // else calls LeaveUsualShape. Its end then needs none of the checks of
+    // the variables. Both are reset by Renew.
+    bool m_shapeKept = false;
+    // Every argument appended to "params" since Renew held a plain value.
+    bool m_argsPlain = true;
 };
 
 // Bumped whenever a body declares a shared local.

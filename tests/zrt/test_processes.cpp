@@ -177,6 +177,32 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
          "function main { shared ref r; call g(1); rec(typeof(r)); call g(2); call g(3); }",
          {"int:1"},
          {"Variable \"a\" is destructing with non-zero reference count!"}},
+        {"local of a frame taken up again referred to by a statement",
+         "function g(n) { int a = n; if (n == 1) { r = a; } rec(a); } "
+         "function main { shared ref r; call g(0); call g(1); rec(9); }",
+         {"int:0", "int:1"},
+         {"Variable \"a\" is destructing with non-zero reference count!"}},
+        {"... by a condition",
+         "function g(n) { int a = n; if (n == 1) { if (typeof(r = a) == \"x\") { } } rec(a); } "
+         "function main { shared ref r; call g(0); call g(1); rec(9); }",
+         {"int:0", "int:1"},
+         {"Variable \"a\" is destructing with non-zero reference count!"}},
+        {"... by an argument",
+         "function h(x) { } function g(n) { int a = n; if (n == 1) { call h(r = a); } rec(a); } "
+         "function main { shared ref r; call g(0); call g(1); rec(9); }",
+         {"int:0", "int:1"},
+         {"Variable \"a\" is destructing with non-zero reference count!"}},
+        {"... by the value of a declaration",
+         "function g(n) { int a = n; if (n == 1) { int b = typeof(r = a) == \"x\"; } rec(a); } "
+         "function main { shared ref r; call g(0); call g(1); rec(9); }",
+         {"int:0", "int:1"},
+         {"Variable \"a\" is destructing with non-zero reference count!"}},
+        {"... by a callee, as a shared local",
+         "function k { r = s; } "
+         "function g(n) { int a = n; if (n == 1) { shared int s = n; call k; } rec(a); } "
+         "function main { shared ref r; call g(0); call g(1); rec(9); }",
+         {"int:0", "int:1"},
+         {"Variable \"s\" is destructing with non-zero reference count!"}},
         {"bound element ended by the callee",
          "function f(a) { rec(a); } function p(a) { params := 0; rec(typeof(a)); } "
          "function main { call f(1); call p(2); }",

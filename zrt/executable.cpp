@@ -943,7 +943,8 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
         fn->ParametersStamp() != callee->m_paramsStamp || !callee->m_frameKept)
         return false;
     const size_t args = call.callArg ? 1 : 0;
-    if (callee->m_bindings != std::min(args, callee->m_paramNames.size()))
+    const size_t n = std::min(args, callee->m_paramNames.size());
+    if (callee->m_bindings != n)
         return false;
     // The argument, as the usual way reads it (the walk would hold a
     // temporary for it); the last step that can fail.
@@ -980,7 +981,10 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
         if (!params->AppendIntToSpare(callee->m_spareParams[0], value))
             params->AppendInt(&callee->m_spareParams[0], value);
     }
+    // Taking up kept bindings with a plain argument keeps the usual shape.
     callee->m_keptBindings = false;
+    callee->m_argsPlain = true;
+    callee->m_shapeKept = n != 0;
     m_root->m_leaf = callee;
     // A body that runs a statement has no callee.
     m_child.swap(m_spare);

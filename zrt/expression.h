@@ -88,9 +88,17 @@ class CExpression
     void PrepareHere(int terminator);
     bool RoomForWalk(size_t temps) const;
     bool RunInt(CPrepared& p, int32_t& value);
+    bool TryPreparedIntSlow(int terminator, int32_t& value, size_t temps);
     bool RunIntCode(CPrepared& p, int32_t& value);
+    bool RunIntNamed(CPrepared& p, int32_t& value);
     bool RunIntOperands(CPrepared& p, int32_t& value);
-    bool ReadOperand(const CPrepared::Op& op, int32_t& value);
+    bool RunIntOperandsSlow(CPrepared& p, int32_t& value);
+    // What reading the operands of an integer form gives (see ReadOperand).
+    enum Read { kNo = 0, kYes = 1, kAgain = 2 };
+    template <bool kQuick> int ReadOperand(const CPrepared::Op& op, int32_t& value);
+    template <bool kQuick> int Operands(CPrepared& p, int32_t& value);
+    template <bool kAssign> bool NameOpLiteral(CPrepared& p, CVariable* v, int32_t& value);
+    CVariable* LookupQuick(CToken& t);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunSimpleStatement(CPrepared& p, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
@@ -104,6 +112,7 @@ class CExpression
     bool TryPreparedStatementSlow(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
     CVariable* LookupMiss(CToken& t);
+    CVariable* LookupLong(CToken& t);
     CVariable* LookupSlow(CToken& t);
 
     CExecutable& m_body;

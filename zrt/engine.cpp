@@ -465,7 +465,7 @@ bool CZrtEngine::Run(bool loop, int budget)
     CZrtThreadState& ts = t_zrtThread;
     ts.Push(1);
     Pass(ts, false, 0, 0);
-    ts.Pop();
+    ts.PopPushed();
     return true;
 }
 

@@ -644,10 +644,6 @@ CArrayValue* ArrayOf(CVariable* v)
     }
 }
 
-// Room the walk would need in the pool of temporaries for the longest
-// prepared expression; with less, the walk runs and reports the overflow.
-constexpr size_t kPreparedTemps = 2 * 48 + 8;
-
 void SetLiteral(CVariable& v, const CToken& t)
 {
     Fresh(v);
@@ -677,11 +673,6 @@ bool OperandInto(CVariable* name, const CToken& literal, CVariable& v)
 }
 
 } // namespace
-
-bool CExpression::RoomForWalk(size_t temps) const
-{
-    return m_depth == 0 && CTempPool::Instance().Top() + temps + kPreparedTemps <= CTempPool::kSize;
-}
 
 // Keeps what preparing the token's expression gave (null: it has no form).
 [[gnu::noinline]] void CExpression::Prepare(CToken& t, CPrepared* made)
@@ -1263,11 +1254,6 @@ bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)
     if (p->isHost)
         return RunHost(*p, result, ok);
     return false;
-}
-
-bool CExpression::RunPreparedInt(CPrepared& p, size_t temps, int32_t& value)
-{
-    return RoomForWalk(temps) && RunInt(p, value);
 }
 
 // A token has a prepared form only in a preparable list (which stays so):

@@ -194,6 +194,7 @@ class CZrtEngine
     ProcessIterator EndStep(CZrtThreadState& ts, ProcessIterator it);
     bool Pass(CZrtThreadState& ts, bool loop, int budget, int deadline);
     bool RunPasses(bool loop, int budget);
+    bool OnePass();
     // A body noted a sleep: the passes read the clock until one finds no
     // sleeping body. Under the process lock.
     void WantClock() { m_clockWanted = true; }

@@ -903,6 +903,7 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
     if (after == end)
         return;
     call.callName = name;
+    call.callNameBit = CVariableMap::NameBitOf(name->text);
     call.callArg = arg;
     call.callAfter = after;
     call.callShape = 1;
@@ -931,7 +932,7 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
     CScriptFunction* fn = name.cacheScript;
     if (!fn || name.cacheScriptGeneration != g_functionGeneration || m_depth + 1 > kMaxDepth)
         return false;
-    if (CVariableMap::MayHaveExisted(name.text) && FindVariable(name.text, false))
+    if (CVariableMap::MayHaveExistedBit(call.callNameBit) && FindVariable(name.text, false))
         return false;
     // The callee ended hot (see EndFrameFast) as a frame of fn's current
     // list with the same parameter names, and nothing has touched it since:
@@ -955,7 +956,7 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
     // set to the function's list (held still) with the same names, its
     // frame entered, the argument appended into the element kept at its
     // place, the kept bindings taken up.
-    callee->m_scope = &callee->m_locals;
+    // (A body's scope is always its own locals.)
     callee->m_caller = this;
     callee->m_parent = this;
     callee->m_root = m_root;

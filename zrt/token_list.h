@@ -64,6 +64,7 @@ struct CToken {
     // (callName the name, callArg the argument's form or null, callAfter
     // the token the call leaves the cursor on), 2 any other call.
     uint8_t callShape = 0;
+    uint64_t callNameBit = 0; // CVariableMap::NameBitOf the name
     class CPrepared* callArg = nullptr;
     std::list<CToken>::iterator callName;
     std::list<CToken>::iterator callAfter;

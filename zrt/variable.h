@@ -267,6 +267,12 @@ class CVariableMap
     {
         return (s_namesSeen.load(std::memory_order_relaxed) & NameBit(name)) != 0;
     }
+    // MayHaveExisted for the name whose NameBitOf the caller kept.
+    static uint64_t NameBitOf(const std::string& name) { return NameBit(name); }
+    static bool MayHaveExistedBit(uint64_t bit)
+    {
+        return (s_namesSeen.load(std::memory_order_relaxed) & bit) != 0;
+    }
     bool Remove(const std::string& name);
     // Removes the newest variable of the small list (the last declared
     // local), which holds a plain value that nothing refers to, so that

@@ -81,7 +81,12 @@ void CArrayValue::AppendCopyReusing(std::unique_ptr<CVariable> element, const CV
     m_elements.push_back(std::move(element));
 }
 
-void CArrayValue::AppendInt(std::unique_ptr<CVariable>* spare, int32_t value)
+[[gnu::noinline]] void CArrayValue::MakeRoom()
+{
+    m_elements.reserve(m_elements.empty() ? 1 : 2 * m_elements.size());
+}
+
+[[gnu::noinline]] void CArrayValue::AppendIntSlow(std::unique_ptr<CVariable>* spare, int32_t value)
 {
     std::unique_ptr<CVariable> element;
     if (spare)

@@ -63,18 +63,27 @@ class CArrayValue final : public CValue
     void AppendCopyReusing(std::unique_ptr<CVariable> element, const CVariable& src);
     // Appends an int as AppendCopy of an int does, into the element taken
     // from *spare when there is one (as for AppendCopyReusing).
-    void AppendInt(std::unique_ptr<CVariable>* spare, int32_t value);
+    void AppendInt(std::unique_ptr<CVariable>* spare, int32_t value)
+    {
+        // The common case of a spare that holds an int, inline.
+        if (spare && AppendIntToSpare(*spare, value))
+            return;
+        AppendIntSlow(spare, value);
+    }
     // AppendInt(&spare, value) for a spare that holds an int, inline; false,
     // with nothing done, for any other spare (AppendInt then).
-    // (Also false when the list of elements has no room left.)
     [[gnu::always_inline]] bool AppendIntToSpare(std::unique_ptr<CVariable>& spare, int32_t value)
     {
         CVariable* e = spare.get();
-        if (!e || e->Own()->Code() != kTypeInt || t_zrtArrayNesting >= kZrtMaxArrayNesting ||
-            m_elements.size() == m_elements.capacity())
+        if (!e || e->Own()->Code() != kTypeInt || t_zrtArrayNesting >= kZrtMaxArrayNesting)
             return false;
+        if (m_elements.size() == m_elements.capacity()) [[unlikely]]
+            MakeRoom();
         e->SetElementName(m_holder, m_elements.size());
         static_cast<CIntValue*>(e->Own())->m_value = value;
+        // There is room now: the vector's growth is not compiled in here.
+        if (m_elements.size() == m_elements.capacity())
+            __builtin_unreachable();
         m_elements.push_back(std::move(spare));
         return true;
     }
@@ -87,6 +96,10 @@ class CArrayValue final : public CValue
   private:
     // A void element for the next place.
     std::unique_ptr<CVariable> NewElement();
+    // Room for one more element (out of the way of the appends).
+    void MakeRoom();
+    // AppendInt for what AppendIntToSpare does not take.
+    void AppendIntSlow(std::unique_ptr<CVariable>* spare, int32_t value);
     void RenameElements(size_t from);
 
     std::map<std::string, int32_t> m_labels;

@@ -173,8 +173,6 @@ void AppendToOwn(CVariable& holder, const CVariable& src, std::unique_ptr<CVaria
     }
     auto* arr = static_cast<CArrayValue*>(holder.Own());
     const size_t i = arr->GetElements().size();
-    if (i < count && arr->AppendIntToSpare(spares[i], value))
-        return;
     arr->AppendInt(i < count ? &spares[i] : nullptr, value);
 }
 
@@ -977,11 +975,9 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
     callee->m_sameNames = true;
     callee->m_states.push_back(0);
     callee->m_frameKept = false;
-    if (args != 0) {
-        auto* params = static_cast<CArrayValue*>(callee->m_params->Own());
-        if (!params->AppendIntToSpare(callee->m_spareParams[0], value))
-            params->AppendInt(&callee->m_spareParams[0], value);
-    }
+    if (args != 0)
+        static_cast<CArrayValue*>(callee->m_params->Own())
+            ->AppendInt(&callee->m_spareParams[0], value);
     // Taking up kept bindings with a plain argument keeps the usual shape.
     callee->m_keptBindings = false;
     callee->m_argsPlain = true;

@@ -122,6 +122,11 @@ class CExecutable : public CVariableScope
     {
         return m_locals.AtSlot(slot, key, name);
     }
+    // The same for a name of up to seven bytes, which its key settles.
+    CVariable* LocalAtShortSlot(int slot, uint64_t key) const
+    {
+        return m_locals.AtShortSlot(slot, key);
+    }
     int LocalSlotOf(const CVariable* v) const { return m_locals.SlotOf(v); }
     // Called by whatever may change the frame's variables other than by
     // writing an integer into a variable that holds one (see m_shapeKept).

@@ -203,6 +203,14 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
          "function main { shared ref r; call g(0); call g(1); rec(9); }",
          {"int:0", "int:1"},
          {"Variable \"s\" is destructing with non-zero reference count!"}},
+        {"names at other places in each frame",
+         "function g(n) { if (n % 2) { int alpha = n; int longername = n * 10; } else { "
+         "int longername = n * 100; int alpha = n + 1; } int sum = alpha + longername; "
+         "if (n > 0) { call g(n - 1); sum = sum + retval[0] + glob; } return (sum); } "
+         "function main { shared int glob = 1000; call g(3); rec(retval); int i; "
+         "while (i < 2) { call g(i); rec(retval[0] - glob); i += 1; } }",
+         {"array:[int:3248]", "int:-999", "int:12"},
+         {}},
         {"bound element ended by the callee",
          "function f(a) { rec(a); } function p(a) { params := 0; rec(typeof(a)); } "
          "function main { call f(1); call p(2); }",

@@ -3,19 +3,17 @@
 #include "zrt/array_value.h"
 #include "zrt/engine.h"
 #include "zrt/numeric.h"
+#include "zrt/prepared.h"
 #include "zrt/ref_value.h"
 #include "zrt/script_function.h"
 #include "zrt/vocabulary.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <optional>
 
-std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses()
-{
-    static auto* list = new std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>;
-    return *list;
-}
+constinit CLiveBodies g_liveBodies;
 
 // ---- event waiter ----
 
@@ -41,6 +39,21 @@ bool CEventWaiter::Signal(const std::string& name, CVariable* value)
     m_signalled = true;
     return true;
 }
+
+namespace
+{
+
+bool IsLParen(const CToken& t)
+{
+    return t.type == kTokPunct && t.Code() == kPunLParen;
+}
+
+bool IsRParen(const CToken& t)
+{
+    return t.type == kTokPunct && t.Code() == kPunRParen;
+}
+
+} // namespace
 
 // ---- creation and destruction ----
 
@@ -150,8 +163,8 @@ void AppendToOwn(CVariable& holder, const CVariable& src, std::unique_ptr<CVaria
 }
 
 // Appends value to the own array of holder as AppendToOwn would an int.
-void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>* spares,
-                    size_t count)
+[[gnu::always_inline]] inline void AppendIntToOwn(CVariable& holder, int32_t value,
+                                                  std::unique_ptr<CVariable>* spares, size_t count)
 {
     if (holder.Own()->Code() != kTypeArray) {
         if (CArrayValue* arr = holder.GetArray())
@@ -160,6 +173,8 @@ void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>
     }
     auto* arr = static_cast<CArrayValue*>(holder.Own());
     const size_t i = arr->GetElements().size();
+    if (i < count && arr->AppendIntToSpare(spares[i], value))
+        return;
     arr->AppendInt(i < count ? &spares[i] : nullptr, value);
 }
 
@@ -168,8 +183,7 @@ void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>
 CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
 {
     m_serial = NextSerial();
-    auto& live = LiveProcesses();
-    m_liveEntry = live.insert(live.end(), this);
+    g_liveBodies.Append(this);
 }
 
 CExecutable::~CExecutable()
@@ -236,16 +250,14 @@ bool CExecutable::BindingsKeepable() const
     return true;
 }
 
-bool CExecutable::EndFrameFast(bool hot)
+// The checks of a frame's variables that EndFrameFast needs unless the
+// frame kept its usual shape all along (m_shapeKept).
+bool CExecutable::FrameInUsualShape() const
 {
-    // Only the usual frame of a call: no threads, callee, waiter or
-    // completion callback; the locals "params", "retval", the parameter
-    // bindings and then the other declared locals, each at its place.
     const size_t nb = m_bindings;
     const size_t nd = m_declared.size();
-    if (nb > kSpares || !m_threads.empty() || m_child || m_waiter || m_callback || !m_params ||
-        !m_retval || m_params->RefCount() != 0 || m_retval->RefCount() != 0 ||
-        !IsBareArray(*m_params->Own()) ||
+    if (nb > kSpares || !m_params || !m_retval || m_params->RefCount() != 0 ||
+        m_retval->RefCount() != 0 || !IsBareArray(*m_params->Own()) ||
         !m_locals.Holds(m_params, m_retval, m_declared.data(), nd, nb))
         return false;
     const int retvalCode = m_retval->Own()->Code();
@@ -279,28 +291,63 @@ bool CExecutable::EndFrameFast(bool hot)
         if (i >= kSpares || m_spareParams[i] || e.RefCount() != (i < nb ? 1 : 0) || !IsPlain(e))
             return false;
     }
-    CArrayValue* retvalArr = nullptr;
     if (retvalCode == kTypeArray) {
-        retvalArr = static_cast<CArrayValue*>(m_retval->Own());
-        const CArrayValue::Elements& r = retvalArr->GetElements();
+        const CArrayValue::Elements& r = static_cast<CArrayValue*>(m_retval->Own())->GetElements();
         for (size_t i = 0; i < r.size(); ++i)
             if (i >= kSpares || m_spareRetvals[i] || r[i]->RefCount() != 0 || !IsPlain(*r[i]))
                 return false;
     }
+    return true;
+}
+
+bool CExecutable::EndFrameFast(bool hot)
+{
+    // Only the usual frame of a call: no threads, callee, waiter or
+    // completion callback; the locals "params", "retval", the parameter
+    // bindings and then the other declared locals, each at its place.
+    if (!m_threads.empty() || m_child || m_waiter || m_callback)
+        return false;
+    if (m_shapeKept) {
+        // The shape its start had, with only plain declared locals and
+        // plain returned values added: what is left to see is whether
+        // they fit the spares and the small list.
+        const CArrayValue::Elements& e = static_cast<CArrayValue*>(m_params->Own())->GetElements();
+        if (e.size() > kSpares || !m_locals.IsSmallWith(2 + m_declared.size()))
+            return false;
+        if (m_retval->Own()->Code() == kTypeArray &&
+            static_cast<CArrayValue*>(m_retval->Own())->GetElements().size() > kSpares)
+            return false;
+#ifdef ZRT_CHECK_KEPT_SHAPE
+        // A build that proves the kept shape against the full checks.
+        if (!FrameInUsualShape())
+            std::abort();
+#endif
+    } else if (!FrameInUsualShape()) {
+        return false;
+    }
+    const size_t nb = m_bindings;
+    auto* params = static_cast<CArrayValue*>(m_params->Own());
+    CArrayValue* retvalArr = m_retval->Own()->Code() == kTypeArray
+                                 ? static_cast<CArrayValue*>(m_retval->Own())
+                                 : nullptr;
     // What TearDown(true) does for such a frame: the declared locals after
     // the bindings newest first, out of the live list, the list let go,
     // "retval" emptied into its spares and voided, then "params" emptied.
     // A hot end keeps the list and leaves the bindings listed (see m_hot).
     if (!hot && m_spare)
         EndBody(std::move(m_spare));
-    while (m_declared.size() > nb) {
-        m_locals.PopNewest();
-        m_declared.pop_back();
+    const size_t nd = m_declared.size();
+    // A frame that kept its shape renamed nothing.
+    if (nd > nb && !(m_shapeKept && m_locals.HideNewest(nd - nb))) {
+        while (m_declared.size() > nb) {
+            m_locals.PopNewest();
+            m_declared.pop_back();
+        }
     }
+    m_declared.resize(nb);
     m_keptBindings = nb != 0;
     m_frameKept = true;
-    m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
-    m_live = false;
+    LeaveLiveList();
     m_states.clear();
     if (!hot)
         m_stream.Reset();
@@ -313,7 +360,11 @@ bool CExecutable::EndFrameFast(bool hot)
         r.clear();
         if (m_retvalRoom.capacity() == 0)
             m_retvalRoom.swap(r);
-        m_retval->Clear();
+        if (r.capacity() == 0 && retvalArr->GetLabels().empty() &&
+            retvalArr->GetMethods().empty() && retvalArr->GetInMethods().capacity() == 0)
+            m_retval->ClearEmptyArray();
+        else
+            m_retval->Clear();
     }
     CArrayValue::Elements& p = params->GetElements();
     for (size_t i = 0; i < p.size(); ++i)
@@ -365,8 +416,7 @@ void CExecutable::TearDown(bool keep)
         RemoveDeclared(0);
     // Nothing below can add a reference to what is kept (a body with a
     // completion callback keeps no bindings).
-    m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
-    m_live = false;
+    LeaveLiveList();
     m_waiter.reset();
     if (m_callback) {
         m_callback->OnDone();
@@ -419,10 +469,11 @@ void CExecutable::Renew()
     }
     m_sharedLocals = 0;
     m_sharedCheck = ~uint64_t{0};
+    m_shapeKept = false;
+    m_argsPlain = true;
     m_eval.Restart();
     m_serial = NextSerial();
-    auto& live = LiveProcesses();
-    live.splice(live.end(), m_offList, m_liveEntry);
+    g_liveBodies.Append(this);
     m_live = true;
 }
 
@@ -542,6 +593,9 @@ void CExecutable::BindParameters()
             m_keptBindings = false;
             for (size_t i = 0; i < n; ++i)
                 static_cast<CRefValue*>(m_bindingVars[i]->Own())->Relist();
+            // The frame is as its last one ended in the usual shape, with
+            // new plain elements (see m_shapeKept).
+            m_shapeKept = m_argsPlain;
             return;
         }
     }
@@ -602,6 +656,8 @@ bool CExecutable::TakeKeptBindings(size_t count)
 
 void CExecutable::AddParam(CVariable& arg)
 {
+    if (!IsPlain(*arg.GetValue().Holder()))
+        m_argsPlain = false;
     if (m_params)
         AppendToOwn(*m_params, *arg.GetValue().Holder(), m_spareParams, kSpares);
 }
@@ -695,6 +751,8 @@ bool CExecutable::PrepareCall(CExecutable& callee)
     CVariable* var = CVariableMap::MayHaveExisted(name) ? FindVariable(name, false) : nullptr;
     CVariable* methodOf = nullptr;
     if (var) {
+        // A method's frame refers to the array it is called for.
+        LeaveUsualShape();
         for (;;) {
             CValue& v = var->GetValue();
             if (v.Code() == kTypeArray) {
@@ -809,8 +867,131 @@ std::unique_ptr<CExecutable> CExecutable::NestedBody()
     return body;
 }
 
+namespace
+{
+
+// Reads once what the call statement at at is (see CToken::callShape). The
+// argument's integer form is there once the usual way has prepared it (at
+// the first call); until then nothing is kept and it is read again.
+void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
+{
+    const auto end = list.Tokens().end();
+    const auto name = std::next(at);
+    call.callShape = 2;
+    if (name == end || name->type != kTokIdent)
+        return;
+    auto after = std::next(name);
+    CPrepared* arg = nullptr;
+    if (after != end && after->type == kTokPunct && after->Code() == kPunLParen) {
+        const auto first = std::next(after);
+        if (first == end)
+            return;
+        if (first->type == kTokPunct && first->Code() == kPunRParen) {
+            after = std::next(first);
+        } else {
+            if (first->preparedState == 0) {
+                call.callShape = 0;
+                return;
+            }
+            arg = first->preparedState == 1 ? first->prepared : nullptr;
+            // An integer form ends on the ")" (its terminator).
+            if (!arg || !arg->isInt || arg->terminator != kPunRParen)
+                return;
+            after = std::next(arg->end);
+        }
+    }
+    if (after == end)
+        return;
+    call.callName = name;
+    call.callArg = arg;
+    call.callAfter = after;
+    call.callShape = 1;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline bool CExecutable::CallHot()
+{
+    CExecutable* callee = m_spare.get();
+    CTokenList* list = m_stream.List();
+    if (!callee->m_hot || !list->IsPreparable())
+        return false;
+    const auto at = m_stream.Cursor();
+    CToken& call = *at;
+    if (call.callShape != 1) [[unlikely]] {
+        if (call.callShape == 2)
+            return false;
+        ReadCallShape(call, at, *list);
+        if (call.callShape != 1)
+            return false;
+    }
+    // The function the usual way would find: the name's cached function
+    // while no variable has the name.
+    CToken& name = *call.callName;
+    CScriptFunction* fn = name.cacheScript;
+    if (!fn || name.cacheScriptGeneration != g_functionGeneration || m_depth + 1 > kMaxDepth)
+        return false;
+    if (CVariableMap::MayHaveExisted(name.text) && FindVariable(name.text, false))
+        return false;
+    // The callee ended hot (see EndFrameFast) as a frame of fn's current
+    // list with the same parameter names, and nothing has touched it since:
+    // its "params" is an empty array and "retval" void, its declared locals
+    // are its m_bindings kept bindings, binding i bound to the element kept
+    // in m_spareParams[i] and still listed. Binding anew would make the
+    // same bindings when there are as many to make.
+    if (!fn->IsCurrentList(callee->m_stream.List()) ||
+        fn->ParametersStamp() != callee->m_paramsStamp || !callee->m_frameKept)
+        return false;
+    const size_t args = call.callArg ? 1 : 0;
+    if (callee->m_bindings != std::min(args, callee->m_paramNames.size()))
+        return false;
+    // The argument, as the usual way reads it (the walk would hold a
+    // temporary for it); the last step that can fail.
+    int32_t value = 0;
+    if (args != 0 && !m_eval.RunPreparedInt(*call.callArg, 1, value))
+        return false;
+    // What the usual way does from here: the body renewed (its frame kept),
+    // set to the function's list (held still) with the same names, its
+    // frame entered, the argument appended into the element kept at its
+    // place, the kept bindings taken up.
+    callee->m_scope = &callee->m_locals;
+    callee->m_caller = this;
+    callee->m_parent = this;
+    callee->m_root = m_root;
+    callee->m_leaf = callee;
+    callee->m_threadBodies = 0;
+    callee->m_wake = 0;
+    callee->m_inCallFrame = true;
+    callee->m_sharedPrefix = false;
+    callee->m_depth = m_depth + 1;
+    callee->m_sharedLocals = 0;
+    callee->m_sharedCheck = ~uint64_t{0};
+    callee->m_eval.Restart();
+    callee->m_serial = NextSerial();
+    g_liveBodies.Append(callee);
+    callee->m_live = true;
+    callee->m_stream.Restart();
+    callee->m_hot = false;
+    callee->m_sameNames = true;
+    callee->m_states.push_back(0);
+    callee->m_frameKept = false;
+    if (args != 0) {
+        auto* params = static_cast<CArrayValue*>(callee->m_params->Own());
+        if (!params->AppendIntToSpare(callee->m_spareParams[0], value))
+            params->AppendInt(&callee->m_spareParams[0], value);
+    }
+    callee->m_keptBindings = false;
+    m_root->m_leaf = callee;
+    // A body that runs a statement has no callee.
+    m_child.swap(m_spare);
+    m_stream.SetCursor(call.callAfter);
+    return true;
+}
+
 CExecutable::Result CExecutable::Call()
 {
+    if (m_spare && CallHot())
+        return kPositioned;
     auto callee = NestedBody();
     if (!callee)
         return kEnded;
@@ -875,10 +1056,70 @@ bool CExecutable::EmptyCallerRetval()
     return true;
 }
 
+// The caller's own "retval" emptied and given the one value number, as
+// EmptyCallerRetval and the append of an int would leave it.
+void CExecutable::ReturnInt(int32_t number)
+{
+    CExecutable& caller = *m_caller;
+    CVariable& retval = *caller.m_retval;
+    CValue* v = retval.Own();
+    if (v->Code() == kTypeArray) {
+        // The usual case of one value returned before: the element at 0
+        // would go into the spare at 0 and come back for the int.
+        CArrayValue::Elements& elements = static_cast<CArrayValue*>(v)->GetElements();
+        if (elements.size() == 1 && !caller.m_spareRetvals[0]) {
+            CVariable& e = *elements[0];
+            if (e.RefCount() == 0 && IsPlain(e)) {
+                if (CValue* ev = e.Own(); ev->Code() == kTypeInt)
+                    static_cast<CIntValue*>(ev)->m_value = number;
+                else
+                    e.SetInt(number);
+                return;
+            }
+        }
+    } else if (v->Code() == kTypeVoid) {
+        // A new array, with the room its elements had the last time.
+        auto* arr = retval.Emplace<CArrayValue>();
+        if (arr->GetElements().capacity() == 0)
+            arr->GetElements().swap(caller.m_retvalRoom);
+        arr->AppendInt(&caller.m_spareRetvals[0], number);
+        return;
+    }
+    EmptyCallerRetval();
+    AppendIntToOwn(retval, number, caller.m_spareRetvals, kSpares);
+}
+
 CExecutable::Result CExecutable::Return()
 {
     if (!m_inCallFrame)
         return kEnded;
+    if (m_caller->m_retval && m_stream.List()->IsPreparable()) {
+        // "return (integer form)" into the caller's own "retval". In a list
+        // without macros reading on has no effect, nor has an integer form
+        // that runs, so both may come before the caller's "retval" is
+        // emptied; anything else goes back and takes the steps below.
+        // Such a list has no macros, and an end token after its last
+        // statement: the tokens are read straight.
+        const CTokenStream::Iterator at = m_stream.Cursor();
+        const CTokenStream::Iterator open = std::next(at);
+        if (IsLParen(*open)) {
+            const CTokenStream::Iterator first = std::next(open);
+            m_stream.SetCursor(first);
+            // The integer form kept at the value's first token, as
+            // TryPreparedInt finds it.
+            CToken& t = *first;
+            int32_t number;
+            const bool ran = t.preparedState == 1
+                                 ? t.prepared->terminator == kPunRParen && t.prepared->isInt &&
+                                       m_eval.RunPreparedInt(*t.prepared, 1, number)
+                                 : m_eval.TryPreparedInt(kPunRParen, number, 1);
+            if (ran && IsRParen(m_stream.Cur())) {
+                ReturnInt(number);
+                return kEnded;
+            }
+        }
+        m_stream.SetCursor(at);
+    }
     if (!EmptyCallerRetval())
         return kEnded;
     CVariable* retval = CallerRetval();
@@ -893,6 +1134,8 @@ CExecutable::Result CExecutable::Return()
         if (retval == m_caller->m_retval && m_eval.TryPreparedInt(kPunRParen, number, 1)) {
             AppendIntToOwn(*retval, number, m_caller->m_spareRetvals, kSpares);
         } else {
+            // Any value may go into the caller's "retval".
+            m_caller->LeaveUsualShape();
             CArgRef value;
             if (!value.Valid())
                 return kEnded;

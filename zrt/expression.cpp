@@ -108,6 +108,8 @@ class CExpressionDepth
 
 bool CExpression::Evaluate(CVariable& result, bool list)
 {
+    // The walk may change any variable the body can reach.
+    m_body.LeaveUsualShape();
     m_hostFailureReported = false;
     return list ? List(result) : Assignment(result);
 }

@@ -192,6 +192,7 @@ bool CExecutable::Terminator()
 
 CExecutable::Result CExecutable::ExecuteKeyword()
 {
+    LeaveUsualShape();
     const CToken& t = m_stream.Cur();
     switch (t.Code()) {
     case kKwIf:
@@ -237,6 +238,7 @@ CExecutable::Result CExecutable::ExecuteKeyword()
 
 CExecutable::Result CExecutable::ExecuteExpressionStatement()
 {
+    LeaveUsualShape();
     bool ok;
     if (m_eval.TryPreparedStatement(ok)) {
         // A prepared form that ran steps past the ";" itself.
@@ -264,19 +266,34 @@ CExecutable::Result CExecutable::ExecuteExpressionStatement()
 
 CExecutable::Result CExecutable::Declaration(int code)
 {
+    // A plain local that nothing refers to keeps the frame's usual shape
+    // (see m_shapeKept); it is left until the declaration has completed.
+    bool kept = m_shapeKept && !m_sharedPrefix &&
+                (code == kKwInt || code == kKwFloat || code == kKwString || code == kKwVoid);
+    m_shapeKept = false;
+    // A list without macros is read straight: no token of a declaration
+    // that is read on from is its end token.
+    const bool straight = m_stream.List()->IsPreparable();
+    const auto next = [&]() -> CToken& {
+        if (!straight)
+            return m_stream.Next();
+        const auto it = std::next(m_stream.Cursor());
+        m_stream.SetCursor(it);
+        return *it;
+    };
     for (;;) {
-        CToken& name = m_stream.Next();
+        CToken& name = next();
         if (name.type != kTokIdent) {
             ReportError("awaiting a name after %s!", CodeToText(code));
-            return kEnded;
-        }
-        if (m_locals.Find(name.text)) {
-            ReportError("variable \"%s\" already exists!", name.text.c_str());
             return kEnded;
         }
         // The key of a name token's text, kept with its lookup cache.
         if (name.cacheKey == 0)
             name.cacheKey = CVariableMap::NameKey(name.text);
+        if (m_locals.FindKeyed(name.cacheKey, name.text)) {
+            ReportError("variable \"%s\" already exists!", name.text.c_str());
+            return kEnded;
+        }
         CVariable* v = m_locals.CreateDeclared(name.text, name.cacheKey);
         switch (code) {
         case kKwInt:
@@ -308,21 +325,27 @@ CExecutable::Result CExecutable::Declaration(int code)
             ++g_sharedDeclarations;
         }
         m_declared.push_back(v);
-        CToken* t = &m_stream.Next();
+        CToken* t = &next();
         if (code != kKwVoid && IsOp(*t, kOpAssign)) {
-            m_stream.Next();
+            CToken& first = next();
             // An int takes an integer value as it is, straight into the new
             // variable when the walk would have room for it and its
             // temporary (other types would report a conversion with the
-            // name the value came from).
+            // name the value came from). The integer form is the one kept
+            // at the value's first token, as TryPreparedInt finds it.
             int32_t value;
-            if (code == kKwInt && m_eval.TryPreparedInt(kPunSemicolon, value, 1)) {
+            if (code == kKwInt &&
+                (straight && first.preparedState == 1
+                     ? first.prepared->terminator == kPunSemicolon && first.prepared->isInt &&
+                           m_eval.RunPreparedInt(*first.prepared, 1, value)
+                     : m_eval.TryPreparedInt(kPunSemicolon, value, 1))) {
                 // As SetInt writes a variable that holds an int itself.
                 if (v->Own()->Code() == kTypeInt)
                     static_cast<CIntValue*>(v->Own())->m_value = value;
                 else
                     v->SetInt(value);
             } else {
+                kept = false;
                 CArgRef init;
                 if (!init.Valid())
                     return kEnded;
@@ -334,8 +357,15 @@ CExecutable::Result CExecutable::Declaration(int code)
             }
             t = &m_stream.Cur();
         }
-        if (!IsOp(*t, kOpComma))
+        if (!IsOp(*t, kOpComma)) {
+            m_shapeKept = kept;
+            if (straight && IsPunct(*t, kPunSemicolon)) {
+                // Past the ";", as the statement's end would step.
+                m_stream.SetCursor(std::next(m_stream.Cursor()));
+                return kPositioned;
+            }
             return kDone;
+        }
     }
 }
 

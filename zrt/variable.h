@@ -130,6 +130,11 @@ class CVariable
         static_cast<T*>(m_value)->T::~T();
         m_value = new (m_storage) CVoidValue(this);
     }
+    // Clear for an array value the caller has found to own nothing: no
+    // elements, labels, methods or room for elements (empty maps own no
+    // memory either). Its destruction would do nothing, so its storage is
+    // simply used again.
+    void ClearEmptyArray() { m_value = new (m_storage) CVoidValue(this); }
     void Clear()
     {
         const int code = m_value->Code();
@@ -228,6 +233,19 @@ class CVariableMap
         auto it = m_tree->find(name);
         return it == m_tree->end() ? nullptr : it->second;
     }
+    // Find for a name whose NameKey is key.
+    CVariable* FindKeyed(uint64_t key, const std::string& name)
+    {
+        if (m_tree)
+            return Find(name);
+        const bool exact = name.size() <= 7;
+        for (size_t i = 0, end = Visible(); i < end; ++i) {
+            const Entry& e = m_small[i];
+            if (e.key == key && (exact || SameName(e.name, name)))
+                return e.var;
+        }
+        return nullptr;
+    }
     // Creates a void variable of that name unless one exists; true.
     bool Add(const std::string& name)
     {
@@ -256,6 +274,18 @@ class CVariableMap
     // sight, for CreateDeclared when there is room and it still has the name
     // it is listed under; it is destroyed otherwise.
     void PopNewest();
+    // PopNewest for the n newest entries at once when all of them fit out
+    // of sight, for a caller that knows they still have the names they are
+    // listed under; false, with nothing done, when they do not fit.
+    bool HideNewest(size_t n)
+    {
+        if (m_hidden + n > kHidden || n > m_visible || m_tree)
+            return false;
+        m_visible -= n;
+        m_hidden += n;
+        ++g_variableGeneration;
+        return true;
+    }
     // CreateAbsent for a declared local: the variable of that name that
     // PopNewest put out of sight last when there is one (holding its old
     // plain value, which the caller replaces); a new one otherwise. key is
@@ -342,6 +372,8 @@ class CVariableMap
                 return false;
         return true;
     }
+    // True when lookups see exactly n entries, all in the small list.
+    bool IsSmallWith(size_t n) const { return !m_tree && m_visible == n; }
     // The place of v in the small list, or -1.
     int SlotOf(const CVariable* v) const
     {

@@ -413,20 +413,23 @@ constexpr size_t kMaxStartsPerPass = 10000;
         if (!ts.stampRead)
             ts.ReadStamp();
     }
-    auto it = m_processes.begin();
-    if (it != m_processes.end() && std::next(it) == m_processes.end()) [[likely]] {
+    // The count is the list's size under the lock.
+    if (m_processCount.load(std::memory_order_relaxed) == 1) [[likely]] {
         // A single process, the usual case: its step, then the steps of
         // the processes it started, if any.
-        ts.current = it->get();
-        const bool alive = (*it)->StepHere();
-        if (!alive || ts.errors != 0 || ts.kill) [[unlikely]]
+        auto it = m_processes.begin();
+        CExecutable* body = it->get();
+        ts.current = body;
+        const bool alive = body->StepHere();
+        if (!alive || ts.errors != 0 || ts.kill) [[unlikely]] {
             it = EndStep(ts, it);
-        else
-            ++it;
-        if (it != m_processes.end()) [[unlikely]]
-            StepFrom(ts, it, kMaxStartsPerPass);
+            if (it != m_processes.end())
+                StepFrom(ts, it, kMaxStartsPerPass);
+        } else if (m_processCount.load(std::memory_order_relaxed) != 1) [[unlikely]] {
+            StepFrom(ts, std::next(it), kMaxStartsPerPass);
+        }
     } else {
-        StepFrom(ts, it, m_processes.size() + kMaxStartsPerPass);
+        StepFrom(ts, m_processes.begin(), m_processes.size() + kMaxStartsPerPass);
     }
     ts.current = nullptr;
     return m_processes.empty();

@@ -65,7 +65,7 @@ class CExpression
     // Runs an integer form made for a token of a preparable list (the
     // condition of a branch form, or an expression statement's form) as
     // TryPreparedInt would; temps as there. False when nothing happened.
-    bool RunPreparedInt(class CPrepared& p, size_t temps, int32_t& value)
+    [[gnu::always_inline]] bool RunPreparedInt(class CPrepared& p, size_t temps, int32_t& value)
     {
         return RoomForWalk(temps) && RunInt(p, value);
     }

@@ -49,7 +49,8 @@ inline bool IsKeyword(const CToken& t, int code)
 [[gnu::always_inline]] inline bool CExecutable::RunStatement()
 {
     using namespace zrt::flow;
-    if (m_stream.AtEnd())
+    // Only a cursor past the last token can stand in an empty list.
+    if (m_stream.PastEnd() && m_stream.AtEnd()) [[unlikely]]
         return false;
     if (m_waiter) [[unlikely]] {
         if (!m_waiter->Signalled())

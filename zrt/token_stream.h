@@ -63,6 +63,9 @@ class CTokenStream
     CToken& Prev();
     // True only when the list has no tokens at all.
     bool AtEnd() const { return m_list->Tokens().empty(); }
+    // True when the cursor stands past the last token (Cur gives an empty
+    // token there).
+    bool PastEnd() const { return m_cursor == Head(); }
 
     CToken& Cur() { return m_cursor == Head() ? s_none : *m_cursor; }
     Iterator Cursor() const { return m_cursor; }

@@ -357,7 +357,22 @@ bool CExecutable::EndFrameFast(bool hot)
         m_stream.Reset();
     m_hot = hot;
     ++g_variableGeneration;
-    if (retvalArr) {
+    if (retvalArr && !m_parkedRetval) {
+        // Made once per body; without memory for it "retval" is emptied.
+        try {
+            m_parkedRetval = std::make_unique<CVariable>(kRetvalName);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (CVariable* parked = m_parkedRetval.get();
+        retvalArr && parked && parked->Own()->Code() == kTypeVoid && parked->RefCount() == 0 &&
+        m_locals.ReplaceAtSlot(1, m_retval, parked)) {
+        // The array goes out of the locals as it is; the void one takes
+        // its place.
+        m_parkedRetval.release();
+        m_parkedRetval.reset(m_retval);
+        m_retval = parked;
+    } else if (retvalArr) {
         CArrayValue::Elements& r = retvalArr->GetElements();
         for (size_t i = 0; i < r.size(); ++i)
             m_spareRetvals[i] = std::move(r[i]);
@@ -918,17 +933,35 @@ CVariable* CExecutable::CallerRetval()
     return m_caller->FindVariable(kRetvalName, false);
 }
 
+CVariable* CExecutable::RetvalToArray()
+{
+    CVariable* retval = m_retval;
+    CVariable* parked = m_parkedRetval.get();
+    if (parked && parked->Own()->Code() == kTypeArray && retval->RefCount() == 0 &&
+        m_locals.ReplaceAtSlot(1, retval, parked)) {
+        m_parkedRetval.release();
+        m_parkedRetval.reset(retval);
+        m_retval = parked;
+        return parked;
+    }
+    // A new array, with the room its elements had the last time.
+    auto* arr = retval->Emplace<CArrayValue>();
+    if (arr->GetElements().capacity() == 0)
+        arr->GetElements().swap(m_retvalRoom);
+    return retval;
+}
+
 bool CExecutable::EmptyCallerRetval()
 {
     CVariable* retval = CallerRetval();
     if (!retval)
         return ReportError("fatal: can't find %s variable!", "retval");
     if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeVoid) {
-        // A new array, with the room its elements had the last time.
-        retval->Emplace<CArrayValue>();
+        // A parked array still holds the elements of the last frame.
+        retval = m_caller->RetvalToArray();
         auto* arr = static_cast<CArrayValue*>(retval->Own());
-        if (arr->GetElements().capacity() == 0)
-            arr->GetElements().swap(m_caller->m_retvalRoom);
+        if (!arr->GetElements().empty())
+            SpareElements(*arr, m_caller->m_spareRetvals, kSpares);
         return true;
     }
     retval->SetArray();
@@ -944,8 +977,17 @@ bool CExecutable::EmptyCallerRetval()
 void CExecutable::ReturnInt(int32_t number)
 {
     CExecutable& caller = *m_caller;
-    CVariable& retval = *caller.m_retval;
-    CValue* v = retval.Own();
+    CVariable* retval = caller.m_retval;
+    CValue* v = retval->Own();
+    if (v->Code() == kTypeVoid) {
+        retval = caller.RetvalToArray();
+        v = retval->Own();
+        auto* arr = static_cast<CArrayValue*>(v);
+        if (arr->GetElements().empty()) {
+            arr->AppendInt(&caller.m_spareRetvals[0], number);
+            return;
+        }
+    }
     if (v->Code() == kTypeArray) {
         // The usual case of one value returned before: the element at 0
         // would go into the spare at 0 and come back for the int.
@@ -960,16 +1002,9 @@ void CExecutable::ReturnInt(int32_t number)
                 return;
             }
         }
-    } else if (v->Code() == kTypeVoid) {
-        // A new array, with the room its elements had the last time.
-        auto* arr = retval.Emplace<CArrayValue>();
-        if (arr->GetElements().capacity() == 0)
-            arr->GetElements().swap(caller.m_retvalRoom);
-        arr->AppendInt(&caller.m_spareRetvals[0], number);
-        return;
     }
     EmptyCallerRetval();
-    AppendIntToOwn(retval, number, caller.m_spareRetvals, kSpares);
+    AppendIntToOwn(*caller.m_retval, number, caller.m_spareRetvals, kSpares);
 }
 
 CExecutable::Result CExecutable::Return()

@@ -203,6 +203,20 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
          "function main { shared ref r; call g(0); call g(1); rec(9); }",
          {"int:0", "int:1"},
          {"Variable \"s\" is destructing with non-zero reference count!"}},
+        {"values returned into frames taken up again",
+         "function h(n) { if (n == 0) { return (1, 2); } if (n == 1) { return (\"s\"); } "
+         "return (n); } function g(n) { rec(typeof(retval)); call h(n); rec(retval); "
+         "call h(n + 3); rec(retval); } "
+         "function main { call g(0); call g(5); call g(1); call g(0); }",
+         {"string:void", "array:[int:1,int:2]", "array:[int:3]", "string:void", "array:[int:5]",
+          "array:[int:8]", "string:void", "array:[string:s]", "array:[int:4]", "string:void",
+          "array:[int:1,int:2]", "array:[int:3]"},
+         {}},
+        {"element of a returned value referred to after its frame",
+         "function h(n) { return (n); } function g(n) { call h(n); if (n == 1) { r = retval[0]; "
+         "} } function main { shared ref r; call g(0); call g(2); call g(1); rec(9); }",
+         {},
+         {"Variable \"retval[0]\" is destructing with non-zero reference count!"}},
         {"bound element ended by the callee",
          "function f(a) { rec(a); } function p(a) { params := 0; rec(typeof(a)); } "
          "function main { call f(1); call p(2); }",

@@ -6,22 +6,21 @@
 
 #include <cstdio>
 
+constinit thread_local int t_zrtArrayNesting = 0;
+
 namespace
 {
 
-// Arrays that hold references to themselves would copy and rename without
-// end; past this nesting the operation stops with an error.
-constexpr int kMaxNesting = 64;
-thread_local int t_nesting = 0;
+constexpr int kMaxNesting = kZrtMaxArrayNesting;
 
 struct NestingGuard {
     bool ok;
-    NestingGuard() : ok(++t_nesting <= kMaxNesting)
+    NestingGuard() : ok(++t_zrtArrayNesting <= kMaxNesting)
     {
-        if (!ok && t_nesting == kMaxNesting + 1)
+        if (!ok && t_zrtArrayNesting == kMaxNesting + 1)
             ReportError("array nesting too deep!");
     }
-    ~NestingGuard() { --t_nesting; }
+    ~NestingGuard() { --t_zrtArrayNesting; }
 };
 
 } // namespace
@@ -89,7 +88,7 @@ void CArrayValue::AppendInt(std::unique_ptr<CVariable>* spare, int32_t value)
         element = std::move(*spare);
     // An int copies and renames nothing: only the limit is checked (and
     // reported as a copy past it would report it).
-    if (t_nesting >= kMaxNesting) [[unlikely]] {
+    if (t_zrtArrayNesting >= kMaxNesting) [[unlikely]] {
         NestingGuard guard;
         return;
     }

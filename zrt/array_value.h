@@ -7,11 +7,18 @@
 #include "zrt/pool.h"
 #include "zrt/script_function.h"
 #include "zrt/value.h"
+#include "zrt/variable.h"
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+// How deep array copies are nested on this thread just now, and the depth
+// past which a copy stops with an error (arrays that hold references to
+// themselves would copy and rename without end).
+extern constinit thread_local int t_zrtArrayNesting;
+inline constexpr int kZrtMaxArrayNesting = 64;
 
 class CArrayValue final : public CValue
 {
@@ -57,6 +64,20 @@ class CArrayValue final : public CValue
     // Appends an int as AppendCopy of an int does, into the element taken
     // from *spare when there is one (as for AppendCopyReusing).
     void AppendInt(std::unique_ptr<CVariable>* spare, int32_t value);
+    // AppendInt(&spare, value) for a spare that holds an int, inline; false,
+    // with nothing done, for any other spare (AppendInt then).
+    // (Also false when the list of elements has no room left.)
+    [[gnu::always_inline]] bool AppendIntToSpare(std::unique_ptr<CVariable>& spare, int32_t value)
+    {
+        CVariable* e = spare.get();
+        if (!e || e->Own()->Code() != kTypeInt || t_zrtArrayNesting >= kZrtMaxArrayNesting ||
+            m_elements.size() == m_elements.capacity())
+            return false;
+        e->SetElementName(m_holder, m_elements.size());
+        static_cast<CIntValue*>(e->Own())->m_value = value;
+        m_elements.push_back(std::move(spare));
+        return true;
+    }
     // Appends a new element holding a string.
     void AppendString(const std::string& s);
     // Removes element i, detaching references to it; later elements are

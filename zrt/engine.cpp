@@ -459,13 +459,18 @@ bool CZrtEngine::Run(bool loop, int budget)
 {
     if (++m_runCounter > 100 || loop || budget != 0) [[unlikely]]
         return RunPasses(loop, budget);
-    // A single pass without a budget (the host's usual call) has no loop
-    // state to keep.
+    return OnePass();
+}
+
+// A single pass without a budget (the host's usual call): no loop state to
+// keep, and nothing of Run's arguments kept across the step.
+[[gnu::noinline]] bool CZrtEngine::OnePass()
+{
     m_break.store(false, std::memory_order_relaxed);
     CZrtThreadState& ts = t_zrtThread;
     ts.Push(1);
     Pass(ts, false, 0, 0);
-    ts.Pop();
+    ts.PopPushed();
     return true;
 }
 

@@ -70,6 +70,8 @@ struct CZrtThreadState {
         if (depth > 0)
             --depth;
     }
+    // Pop after this thread's own Push.
+    void PopPushed() { --depth; }
 };
 extern constinit thread_local CZrtThreadState t_zrtThread;
 
@@ -173,8 +175,9 @@ class CZrtEngine
 
     // Counters of the scheduler, visible to tests and benchmarks.
     int RunCounter() const { return m_runCounter; }
-    uint64_t StatementCount() const { return m_statements; }
-    void CountStatement() { ++m_statements; }
+    uint64_t StatementCount() const { return s_statements; }
+    // Static, so that a statement counts without finding the engine.
+    static void CountStatement() { ++s_statements; }
     // The 1 ms sleep after every 50 passes is the scheduler's only yield;
     // a host or benchmark that paces the passes itself can turn it off.
     void SetPassSleep(bool enabled) { m_passSleep = enabled; }
@@ -191,6 +194,7 @@ class CZrtEngine
     ProcessIterator EndStep(CZrtThreadState& ts, ProcessIterator it);
     bool Pass(CZrtThreadState& ts, bool loop, int budget, int deadline);
     bool RunPasses(bool loop, int budget);
+    bool OnePass();
     // A body noted a sleep: the passes read the clock until one finds no
     // sleeping body. Under the process lock.
     void WantClock() { m_clockWanted = true; }
@@ -226,7 +230,8 @@ class CZrtEngine
     bool m_clockWanted = false;
     int m_runCounter = 100;
     int m_passCounter = 0;
-    uint64_t m_statements = 0;
+    // Under the process lock, as the statements it counts.
+    static inline uint64_t s_statements = 0;
     bool m_passSleep = true;
     std::function<void(CExecutable*)> m_processEnd;
     static std::atomic<CZrtEngine*> s_instance;

@@ -13,11 +13,7 @@
 #include <new>
 #include <optional>
 
-std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses()
-{
-    static auto* list = new std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>;
-    return *list;
-}
+constinit CLiveBodies g_liveBodies;
 
 // ---- event waiter ----
 
@@ -167,8 +163,8 @@ void AppendToOwn(CVariable& holder, const CVariable& src, std::unique_ptr<CVaria
 }
 
 // Appends value to the own array of holder as AppendToOwn would an int.
-void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>* spares,
-                    size_t count)
+[[gnu::always_inline]] inline void AppendIntToOwn(CVariable& holder, int32_t value,
+                                                  std::unique_ptr<CVariable>* spares, size_t count)
 {
     if (holder.Own()->Code() != kTypeArray) {
         if (CArrayValue* arr = holder.GetArray())
@@ -177,6 +173,8 @@ void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>
     }
     auto* arr = static_cast<CArrayValue*>(holder.Own());
     const size_t i = arr->GetElements().size();
+    if (i < count && arr->AppendIntToSpare(spares[i], value))
+        return;
     arr->AppendInt(i < count ? &spares[i] : nullptr, value);
 }
 
@@ -185,8 +183,7 @@ void AppendIntToOwn(CVariable& holder, int32_t value, std::unique_ptr<CVariable>
 CExecutable::CExecutable() : m_scope(&m_locals), m_stream(this), m_eval(*this, m_stream)
 {
     m_serial = NextSerial();
-    auto& live = LiveProcesses();
-    m_liveEntry = live.insert(live.end(), this);
+    g_liveBodies.Append(this);
 }
 
 CExecutable::~CExecutable()
@@ -350,8 +347,7 @@ bool CExecutable::EndFrameFast(bool hot)
     m_declared.resize(nb);
     m_keptBindings = nb != 0;
     m_frameKept = true;
-    m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
-    m_live = false;
+    LeaveLiveList();
     m_states.clear();
     if (!hot)
         m_stream.Reset();
@@ -435,8 +431,7 @@ void CExecutable::TearDown(bool keep)
         RemoveDeclared(0);
     // Nothing below can add a reference to what is kept (a body with a
     // completion callback keeps no bindings).
-    m_offList.splice(m_offList.end(), LiveProcesses(), m_liveEntry);
-    m_live = false;
+    LeaveLiveList();
     m_waiter.reset();
     if (m_callback) {
         m_callback->OnDone();
@@ -493,8 +488,7 @@ void CExecutable::Renew()
     m_argsPlain = true;
     m_eval.Restart();
     m_serial = NextSerial();
-    auto& live = LiveProcesses();
-    live.splice(live.end(), m_offList, m_liveEntry);
+    g_liveBodies.Append(this);
     m_live = true;
 }
 
@@ -888,8 +882,135 @@ std::unique_ptr<CExecutable> CExecutable::NestedBody()
     return body;
 }
 
+namespace
+{
+
+// Reads once what the call statement at at is (see CToken::callShape). The
+// argument's integer form is there once the usual way has prepared it (at
+// the first call); until then nothing is kept and it is read again.
+void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
+{
+    const auto end = list.Tokens().end();
+    const auto name = std::next(at);
+    call.callShape = 2;
+    if (name == end || name->type != kTokIdent)
+        return;
+    auto after = std::next(name);
+    CPrepared* arg = nullptr;
+    if (after != end && after->type == kTokPunct && after->Code() == kPunLParen) {
+        const auto first = std::next(after);
+        if (first == end)
+            return;
+        if (first->type == kTokPunct && first->Code() == kPunRParen) {
+            after = std::next(first);
+        } else {
+            if (first->preparedState == 0) {
+                call.callShape = 0;
+                return;
+            }
+            arg = first->preparedState == 1 ? first->prepared : nullptr;
+            // An integer form ends on the ")" (its terminator).
+            if (!arg || !arg->isInt || arg->terminator != kPunRParen)
+                return;
+            after = std::next(arg->end);
+        }
+    }
+    if (after == end)
+        return;
+    call.callName = name;
+    call.callArg = arg;
+    call.callAfter = after;
+    call.callShape = 1;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline bool CExecutable::CallHot()
+{
+    CExecutable* callee = m_spare.get();
+    CTokenList* list = m_stream.List();
+    if (!callee->m_hot || !list->IsPreparable())
+        return false;
+    const auto at = m_stream.Cursor();
+    CToken& call = *at;
+    if (call.callShape != 1) [[unlikely]] {
+        if (call.callShape == 2)
+            return false;
+        ReadCallShape(call, at, *list);
+        if (call.callShape != 1)
+            return false;
+    }
+    // The function the usual way would find: the name's cached function
+    // while no variable has the name.
+    CToken& name = *call.callName;
+    CScriptFunction* fn = name.cacheScript;
+    if (!fn || name.cacheScriptGeneration != g_functionGeneration || m_depth + 1 > kMaxDepth)
+        return false;
+    if (CVariableMap::MayHaveExisted(name.text) && FindVariable(name.text, false))
+        return false;
+    // The callee ended hot (see EndFrameFast) as a frame of fn's current
+    // list with the same parameter names, and nothing has touched it since:
+    // its "params" is an empty array and "retval" void, its declared locals
+    // are its m_bindings kept bindings, binding i bound to the element kept
+    // in m_spareParams[i] and still listed. Binding anew would make the
+    // same bindings when there are as many to make.
+    if (!fn->IsCurrentList(callee->m_stream.List()) ||
+        fn->ParametersStamp() != callee->m_paramsStamp || !callee->m_frameKept)
+        return false;
+    const size_t args = call.callArg ? 1 : 0;
+    if (callee->m_bindings != std::min(args, callee->m_paramNames.size()))
+        return false;
+    // The argument, as the usual way reads it (the walk would hold a
+    // temporary for it); the last step that can fail.
+    int32_t value = 0;
+    if (args != 0 && !m_eval.RunPreparedInt(*call.callArg, 1, value))
+        return false;
+    // What the usual way does from here: the body renewed (its frame kept),
+    // set to the function's list (held still) with the same names, its
+    // frame entered, the argument appended into the element kept at its
+    // place, the kept bindings taken up.
+    callee->m_scope = &callee->m_locals;
+    callee->m_caller = this;
+    callee->m_parent = this;
+    callee->m_root = m_root;
+    callee->m_leaf = callee;
+    callee->m_threadBodies = 0;
+    callee->m_wake = 0;
+    callee->m_inCallFrame = true;
+    callee->m_sharedPrefix = false;
+    callee->m_depth = m_depth + 1;
+    callee->m_sharedLocals = 0;
+    callee->m_sharedCheck = ~uint64_t{0};
+    callee->m_eval.Restart();
+    callee->m_serial = NextSerial();
+    g_liveBodies.Append(callee);
+    callee->m_live = true;
+    callee->m_stream.Restart();
+    callee->m_hot = false;
+    callee->m_sameNames = true;
+    callee->m_states.push_back(0);
+    callee->m_frameKept = false;
+    if (args != 0) {
+        auto* params = static_cast<CArrayValue*>(callee->m_params->Own());
+        if (!params->AppendIntToSpare(callee->m_spareParams[0], value))
+            params->AppendInt(&callee->m_spareParams[0], value);
+    }
+    callee->m_keptBindings = false;
+    // The frame is as its last one ended in the usual shape, its argument
+    // a plain int (see m_shapeKept).
+    callee->m_argsPlain = true;
+    callee->m_shapeKept = true;
+    m_root->m_leaf = callee;
+    // A body that runs a statement has no callee.
+    m_child.swap(m_spare);
+    m_stream.SetCursor(call.callAfter);
+    return true;
+}
+
 CExecutable::Result CExecutable::Call()
 {
+    if (m_spare && CallHot())
+        return kPositioned;
     auto callee = NestedBody();
     if (!callee)
         return kEnded;

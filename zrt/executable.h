@@ -38,6 +38,39 @@ class CEventWaiter
     bool m_signalled = false;
 };
 
+class CExecutable;
+
+// Every body that is not ended, in the order in which each was started (or
+// taken up again). Event delivery walks it. The links are in the bodies, so
+// that a body joins and leaves it without a node of its own.
+class CLiveBodies
+{
+  public:
+    class Iterator
+    {
+      public:
+        explicit Iterator(CExecutable* at) : m_at(at) {}
+        CExecutable* operator*() const { return m_at; }
+        Iterator& operator++();
+        bool operator!=(const Iterator& other) const { return m_at != other.m_at; }
+
+      private:
+        CExecutable* m_at;
+    };
+    Iterator begin() const { return Iterator(m_first); }
+    Iterator end() const { return Iterator(nullptr); }
+    size_t size() const { return m_count; }
+    // Puts body at the end (it is not in the list).
+    inline void Append(CExecutable* body);
+    // Takes body out (it is in the list).
+    inline void Remove(CExecutable* body);
+
+  private:
+    CExecutable* m_first = nullptr;
+    CExecutable* m_last = nullptr;
+    size_t m_count = 0;
+};
+
 class CExecutable : public CVariableScope
 {
   public:
@@ -89,6 +122,11 @@ class CExecutable : public CVariableScope
     {
         return m_locals.AtSlot(slot, key, name);
     }
+    // The same for a name of up to seven bytes, which its key settles.
+    CVariable* LocalAtShortSlot(int slot, uint64_t key) const
+    {
+        return m_locals.AtShortSlot(slot, key);
+    }
     int LocalSlotOf(const CVariable* v) const { return m_locals.SlotOf(v); }
     // Called by whatever may change the frame's variables other than by
     // writing an integer into a variable that holds one (see m_shapeKept).
@@ -129,6 +167,12 @@ class CExecutable : public CVariableScope
     // Process statements (executable.cpp).
     std::unique_ptr<CExecutable> NestedBody();
     Result Call();
+    // A call statement that takes up the hot callee (m_spare) as a new
+    // frame of the same function it ran last, doing only what the usual
+    // way would find to do for a body in that state: true when it did (the
+    // callee runs, the cursor is past the call); false, with nothing done,
+    // when the call takes the usual way.
+    bool CallHot();
     Result Thread();
     Result Process();
     Result Return();
@@ -209,10 +253,12 @@ class CExecutable : public CVariableScope
     uint64_t m_sharedCheck = ~uint64_t{0};
     bool m_noSharedAbove = false;
     bool NoSharedAbove();
-    std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>::iterator m_liveEntry;
-    // Holds the body's entry of the live list while it is torn down, so a
-    // reused body goes back to the end of the live list without a new node.
-    std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>> m_offList;
+    // The neighbours in the live list (see CLiveBodies) while m_live.
+    friend class CLiveBodies;
+    CExecutable* m_livePrev = nullptr;
+    CExecutable* m_liveNext = nullptr;
+    // Takes the body out of the live list and makes it not live.
+    void LeaveLiveList();
     // False while the body is torn down and kept for reuse.
     bool m_live = true;
     // Elements of the own "params" and "retval" arrays kept by place when
@@ -272,4 +318,47 @@ class CExecutable : public CVariableScope
 extern uint64_t g_sharedDeclarations;
 
 // Every body in existence, in order of creation (event delivery walks it).
-std::list<CExecutable*, zrt::PoolAllocator<CExecutable*>>& LiveProcesses();
+extern constinit CLiveBodies g_liveBodies;
+inline CLiveBodies& LiveProcesses()
+{
+    return g_liveBodies;
+}
+
+inline CLiveBodies::Iterator& CLiveBodies::Iterator::operator++()
+{
+    m_at = m_at->m_liveNext;
+    return *this;
+}
+
+inline void CLiveBodies::Append(CExecutable* body)
+{
+    body->m_livePrev = m_last;
+    body->m_liveNext = nullptr;
+    if (m_last)
+        m_last->m_liveNext = body;
+    else
+        m_first = body;
+    m_last = body;
+    ++m_count;
+}
+
+inline void CLiveBodies::Remove(CExecutable* body)
+{
+    CExecutable* prev = body->m_livePrev;
+    CExecutable* next = body->m_liveNext;
+    if (prev)
+        prev->m_liveNext = next;
+    else
+        m_first = next;
+    if (next)
+        next->m_livePrev = prev;
+    else
+        m_last = prev;
+    --m_count;
+}
+
+inline void CExecutable::LeaveLiveList()
+{
+    g_liveBodies.Remove(this);
+    m_live = false;
+}

@@ -99,9 +99,6 @@ class CExpressionDepth
 };
 
 // A hit of the token's cache is the common case: inline, the rest is not.
-// Next, a name found among the body's own locals before is checked at its
-// place there: bodies of one function declare their locals in the same
-// order, so this hits in every frame of a recursion.
 [[gnu::always_inline]] inline CVariable* CExpression::Lookup(CToken& t)
 {
     if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
@@ -445,14 +442,31 @@ bool CExpression::TypeofNameof(CVariable& r, bool isTypeof)
 
 // ---- prepared forms ----
 
-CVariable* CExpression::LookupMiss(CToken& t)
+// Next, a name found among the body's own locals before is checked at its
+// place there: bodies of one function declare their locals in the same
+// order, so this hits in every frame of a recursion, where the cache (keyed
+// by the body) never does. A leaf: a name of up to seven bytes is settled by
+// its key, a longer one or a miss goes on out of line.
+[[gnu::noinline]] CVariable* CExpression::LookupMiss(CToken& t)
+{
+    if (t.cacheKey >> 56 <= 7) {
+        if (CVariable* v = m_body.LocalAtShortSlot(t.cacheSlot, t.cacheKey))
+            return v;
+        return LookupSlow(t);
+    }
+    return LookupLong(t);
+}
+
+// A name longer than seven bytes: its key and the rest of it at its place.
+[[gnu::noinline]] CVariable* CExpression::LookupLong(CToken& t)
 {
     if (CVariable* v = m_body.LocalAtSlot(t.cacheSlot, t.cacheKey, t.text))
         return v;
     return LookupSlow(t);
 }
 
-CVariable* CExpression::LookupSlow(CToken& t)
+// Anywhere the body can see (and the cache and place filled for next time).
+[[gnu::noinline]] CVariable* CExpression::LookupSlow(CToken& t)
 {
     CVariable* v = m_body.FindVariable(t.text, false);
     if (!v)
@@ -632,10 +646,6 @@ CArrayValue* ArrayOf(CVariable* v)
     }
 }
 
-// Room the walk would need in the pool of temporaries for the longest
-// prepared expression; with less, the walk runs and reports the overflow.
-constexpr size_t kPreparedTemps = 2 * 48 + 8;
-
 void SetLiteral(CVariable& v, const CToken& t)
 {
     Fresh(v);
@@ -665,11 +675,6 @@ bool OperandInto(CVariable* name, const CToken& literal, CVariable& v)
 }
 
 } // namespace
-
-bool CExpression::RoomForWalk(size_t temps) const
-{
-    return m_depth == 0 && CTempPool::Instance().Top() + temps + kPreparedTemps <= CTempPool::kSize;
-}
 
 // Keeps what preparing the token's expression gave (null: it has no form).
 [[gnu::noinline]] void CExpression::Prepare(CToken& t, CPrepared* made)
@@ -701,58 +706,85 @@ CPrepared* CExpression::PreparedAt(int terminator, size_t temps)
     Prepare(m_stream.Cur(), CPrepared::Make(*m_stream.List(), m_stream.Cursor(), terminator));
 }
 
+// The variable a name token stands for when the token's cache or its place
+// among the body's locals (a name of up to seven bytes) has it at hand;
+// null otherwise, which says nothing about whether the name exists. Makes
+// no call, so that a form whose names are at hand runs without one.
+[[gnu::always_inline]] inline CVariable* CExpression::LookupQuick(CToken& t)
+{
+    if (t.cacheBody == m_body.Serial() && t.cacheGeneration == g_variableGeneration)
+        return t.cacheVar;
+    if (t.cacheKey >> 56 <= 7)
+        return m_body.LocalAtShortSlot(t.cacheSlot, t.cacheKey);
+    return nullptr;
+}
+
 // The integer an operand of a form reads (a number, a name, or an element
-// of an array by a number); false when it holds no integer.
-[[gnu::always_inline]] inline bool CExpression::ReadOperand(const CPrepared::Op& op, int32_t& value)
+// of an array by a number): kYes, or kNo when it holds no integer. With
+// quick lookups (kQuick), kAgain when a name is not at hand: the form is
+// then read again with the full lookup (reading changes nothing).
+template <bool kQuick>
+[[gnu::always_inline]] inline int CExpression::ReadOperand(const CPrepared::Op& op, int32_t& value)
 {
     switch (op.kind) {
     case CPrepared::kPushInt:
         value = op.value;
-        return true;
+        return kYes;
     case CPrepared::kPushName: {
-        CVariable* v = Lookup(*op.token);
-        CIntValue* iv = v ? IntOf(v) : nullptr;
+        CVariable* v = kQuick ? LookupQuick(*op.token) : Lookup(*op.token);
+        if (!v)
+            return kQuick ? kAgain : kNo;
+        CIntValue* iv = IntOf(v);
         if (!iv)
-            return false;
+            return kNo;
         value = iv->m_value;
-        return true;
+        return kYes;
     }
     case CPrepared::kPushElement: {
-        CVariable* v = Lookup(*op.token);
-        CArrayValue* arr = v ? ArrayOf(v) : nullptr;
+        CVariable* v = kQuick ? LookupQuick(*op.token) : Lookup(*op.token);
+        if (!v)
+            return kQuick ? kAgain : kNo;
+        CArrayValue* arr = ArrayOf(v);
         if (!arr || op.value < 0 || static_cast<size_t>(op.value) >= arr->GetElements().size())
-            return false;
+            return kNo;
         CIntValue* iv = IntOf(arr->GetElements()[static_cast<size_t>(op.value)].get());
         if (!iv)
-            return false;
+            return kNo;
         value = iv->m_value;
-        return true;
+        return kYes;
     }
     default:
-        return false;
+        return kNo;
     }
 }
 
+// "name op number" and "name op= number" on the variable of the name.
+template <bool kAssign>
+[[gnu::always_inline]] inline bool CExpression::NameOpLiteral(CPrepared& p, CVariable* v,
+                                                              int32_t& value)
+{
+    CIntValue* iv = IntOf(v);
+    if (!iv || !IntBinaryAt(p.shapeOp, iv->m_value, p.shapeLiteral, value))
+        return false;
+    if (kAssign)
+        iv->m_value = value;
+    m_stream.SetCursor(p.end);
+    return true;
+}
+
+// The commonest shapes whose names are at hand run without a call; the
+// rest, and a name not at hand, go on out of line.
 bool CExpression::RunInt(CPrepared& p, int32_t& value)
 {
     switch (p.shape) {
-    case CPrepared::kNameOpLiteral: {
-        CVariable* v = Lookup(*p.shapeName);
-        CIntValue* iv = v ? IntOf(v) : nullptr;
-        if (!iv || !IntBinaryAt(p.shapeOp, iv->m_value, p.shapeLiteral, value))
-            return false;
-        m_stream.SetCursor(p.end);
-        return true;
-    }
-    case CPrepared::kAssignLiteral: {
-        CVariable* v = Lookup(*p.shapeName);
-        CIntValue* iv = v ? IntOf(v) : nullptr;
-        if (!iv || !IntBinaryAt(p.shapeOp, iv->m_value, p.shapeLiteral, value))
-            return false;
-        iv->m_value = value;
-        m_stream.SetCursor(p.end);
-        return true;
-    }
+    case CPrepared::kNameOpLiteral:
+        if (CVariable* v = LookupQuick(*p.shapeName)) [[likely]]
+            return NameOpLiteral<false>(p, v, value);
+        return RunIntNamed(p, value);
+    case CPrepared::kAssignLiteral:
+        if (CVariable* v = LookupQuick(*p.shapeName)) [[likely]]
+            return NameOpLiteral<true>(p, v, value);
+        return RunIntNamed(p, value);
     case CPrepared::kGeneral:
         return RunIntCode(p, value);
     default:
@@ -760,22 +792,52 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
     }
 }
 
+// RunInt's two shapes of a name and a number, with the full lookup.
+[[gnu::noinline]] bool CExpression::RunIntNamed(CPrepared& p, int32_t& value)
+{
+    CVariable* v = Lookup(*p.shapeName);
+    if (!v)
+        return false;
+    return p.shape == CPrepared::kAssignLiteral ? NameOpLiteral<true>(p, v, value)
+                                                : NameOpLiteral<false>(p, v, value);
+}
+
 // The shapes of one or two operands without an assignment, without the
-// postfix loop.
-[[gnu::noinline]] bool CExpression::RunIntOperands(CPrepared& p, int32_t& value)
+// postfix loop: kYes, kNo, or (kQuick) kAgain.
+template <bool kQuick>
+[[gnu::always_inline]] inline int CExpression::Operands(CPrepared& p, int32_t& value)
 {
     if (p.shape == CPrepared::kOperand) {
-        if (!ReadOperand(p.code[0], value))
-            return false;
+        const int r = ReadOperand<kQuick>(p.shapeA, value);
+        if (r != kYes)
+            return r;
     } else {
         int32_t a;
         int32_t b;
-        if (!ReadOperand(p.code[0], a) || !ReadOperand(p.code[1], b) ||
-            !IntBinaryAt(p.shapeOp, a, b, value))
-            return false;
+        int r = ReadOperand<kQuick>(p.shapeA, a);
+        if (r != kYes)
+            return r;
+        r = ReadOperand<kQuick>(p.shapeB, b);
+        if (r != kYes)
+            return r;
+        if (!IntBinaryAt(p.shapeOp, a, b, value))
+            return kNo;
     }
     m_stream.SetCursor(p.end);
-    return true;
+    return kYes;
+}
+
+[[gnu::noinline]] bool CExpression::RunIntOperands(CPrepared& p, int32_t& value)
+{
+    const int r = Operands<true>(p, value);
+    if (r != kAgain) [[likely]]
+        return r == kYes;
+    return RunIntOperandsSlow(p, value);
+}
+
+[[gnu::noinline]] bool CExpression::RunIntOperandsSlow(CPrepared& p, int32_t& value)
+{
+    return Operands<false>(p, value) == kYes;
 }
 
 // The postfix loop of an integer form of any shape.
@@ -798,7 +860,7 @@ bool CExpression::RunInt(CPrepared& p, int32_t& value)
         case CPrepared::kPushInt:
         case CPrepared::kPushName:
         case CPrepared::kPushElement:
-            if (!ReadOperand(op, stack[sp++]))
+            if (ReadOperand<false>(op, stack[sp++]) != kYes)
                 return false;
             break;
         case CPrepared::kBinary: {
@@ -1196,12 +1258,22 @@ bool CExpression::TryPrepared(CVariable& result, int terminator, bool& ok)
     return false;
 }
 
-bool CExpression::RunPreparedInt(CPrepared& p, size_t temps, int32_t& value)
+// A token has a prepared form only in a preparable list (which stays so):
+// the form made before runs after the fewest checks; a token not tried yet
+// goes the long way, which makes its form.
+bool CExpression::TryPreparedInt(int terminator, int32_t& value, size_t temps)
 {
-    return RoomForWalk(temps) && RunInt(p, value);
+    CToken& t = m_stream.Cur();
+    if (t.preparedState == 1) [[likely]] {
+        CPrepared& p = *t.prepared;
+        if (p.terminator != terminator || !p.isInt || !RoomForWalk(temps))
+            return false;
+        return RunInt(p, value);
+    }
+    return TryPreparedIntSlow(terminator, value, temps);
 }
 
-bool CExpression::TryPreparedInt(int terminator, int32_t& value, size_t temps)
+[[gnu::noinline]] bool CExpression::TryPreparedIntSlow(int terminator, int32_t& value, size_t temps)
 {
     CPrepared* p = PreparedAt(terminator, temps);
     return p && p->isInt && RunInt(*p, value);

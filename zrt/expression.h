@@ -65,7 +65,10 @@ class CExpression
     // Runs an integer form made for a token of a preparable list (the
     // condition of a branch form, or an expression statement's form) as
     // TryPreparedInt would; temps as there. False when nothing happened.
-    bool RunPreparedInt(class CPrepared& p, size_t temps, int32_t& value);
+    bool RunPreparedInt(class CPrepared& p, size_t temps, int32_t& value)
+    {
+        return RoomForWalk(temps) && RunInt(p, value);
+    }
 
     // The variable a name token stands for in this body, through the
     // token's lookup cache; null when there is none (nothing reported).
@@ -86,11 +89,27 @@ class CExpression
     void Prepare(CToken& t, class CPrepared* made);
     class CPrepared* PreparedAt(int terminator, size_t temps = 0);
     void PrepareHere(int terminator);
-    bool RoomForWalk(size_t temps) const;
+    // Room the walk would need in the pool of temporaries for the longest
+    // prepared expression; with less, the walk runs and reports the
+    // overflow.
+    static constexpr size_t kPreparedTemps = 2 * 48 + 8;
+    bool RoomForWalk(size_t temps) const
+    {
+        return m_depth == 0 &&
+               CTempPool::Instance().Top() + temps + kPreparedTemps <= CTempPool::kSize;
+    }
     bool RunInt(CPrepared& p, int32_t& value);
+    bool TryPreparedIntSlow(int terminator, int32_t& value, size_t temps);
     bool RunIntCode(CPrepared& p, int32_t& value);
+    bool RunIntNamed(CPrepared& p, int32_t& value);
     bool RunIntOperands(CPrepared& p, int32_t& value);
-    bool ReadOperand(const CPrepared::Op& op, int32_t& value);
+    bool RunIntOperandsSlow(CPrepared& p, int32_t& value);
+    // What reading the operands of an integer form gives (see ReadOperand).
+    enum Read { kNo = 0, kYes = 1, kAgain = 2 };
+    template <bool kQuick> int ReadOperand(const CPrepared::Op& op, int32_t& value);
+    template <bool kQuick> int Operands(CPrepared& p, int32_t& value);
+    template <bool kAssign> bool NameOpLiteral(CPrepared& p, CVariable* v, int32_t& value);
+    CVariable* LookupQuick(CToken& t);
     bool RunSimple(CPrepared& p, CVariable& result, bool& ok);
     bool RunSimpleStatement(CPrepared& p, bool& ok);
     bool RunHost(CPrepared& p, CVariable& result, bool& ok);
@@ -104,6 +123,7 @@ class CExpression
     bool TryPreparedStatementSlow(CPrepared& p, bool& ok);
     CSystemFunction* HostFunction(CToken& t);
     CVariable* LookupMiss(CToken& t);
+    CVariable* LookupLong(CToken& t);
     CVariable* LookupSlow(CToken& t);
 
     CExecutable& m_body;

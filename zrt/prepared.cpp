@@ -296,10 +296,13 @@ CPrepared* CPrepared::Make(CTokenList& list, CTokenList::Iterator start, int ter
             p->shapeOp = static_cast<uint8_t>(IntOperatorIndex(p->assignOp));
         } else if (!p->target && c.size() == 1 && IsOperand(c[0])) {
             p->shape = kOperand;
+            p->shapeA = c[0];
         } else if (!p->target && c.size() == 3 && IsOperand(c[0]) && IsOperand(c[1]) &&
                    c[2].kind == kBinary && IntOperatorIndex(c[2].code) < kIntOperatorCount) {
             p->shape = kOperandOpOperand;
             p->shapeOp = static_cast<uint8_t>(IntOperatorIndex(c[2].code));
+            p->shapeA = c[0];
+            p->shapeB = c[1];
         }
     }
     p->code.shrink_to_fit();

@@ -90,6 +90,10 @@ class CPrepared
     CToken* shapeName = nullptr;
     int32_t shapeLiteral = 0;
     uint8_t shapeOp = 0;
+    // The operands of kOperand (shapeA) and kOperandOpOperand, kept here
+    // so that reading them touches no other memory than the form's own.
+    Op shapeA{};
+    Op shapeB{};
     std::vector<Op> code;            // kInt: postfix order
     CToken* operand = nullptr;       // kSimple: the right-hand side
     CToken* function = nullptr;      // kHost: the host-function name

@@ -56,7 +56,7 @@ inline bool IsKeyword(const CToken& t, int code)
             return true;
         m_waiter.reset();
     }
-    CZrtEngine::Instance().CountStatement();
+    CZrtEngine::CountStatement();
     CTokenStream::NewStatement();
     CToken& t = m_stream.Cur();
     Result r;
@@ -157,6 +157,11 @@ inline bool IsKeyword(const CToken& t, int code)
         return false;
     if (r == kPositioned)
         return true;
+    // The statement's end: punctuation other than "}" is stepped over.
+    if (const CToken& e = m_stream.Cur(); e.type == kTokPunct && e.Code() != kPunRBrace) {
+        m_stream.Next();
+        return true;
+    }
     return Terminator();
 }
 

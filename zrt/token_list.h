@@ -58,6 +58,16 @@ struct CToken {
     class CPrepared* statementExpr = nullptr;
     std::list<CToken>::iterator statementJump;
 
+    // The shape of the call statement that starts here, in lists of script
+    // functions that never change (see CExecutable::CallHot): 0 not read
+    // yet, 1 "call name", "call name ( )" or "call name ( integer form )"
+    // (callName the name, callArg the argument's form or null, callAfter
+    // the token the call leaves the cursor on), 2 any other call.
+    uint8_t callShape = 0;
+    class CPrepared* callArg = nullptr;
+    std::list<CToken>::iterator callName;
+    std::list<CToken>::iterator callAfter;
+
     int Code() const { return static_cast<int>(value.i); }
     void SetInt(int32_t v) { value.i = v; }
 };

@@ -336,6 +336,14 @@ class CVariableMap
             return nullptr;
         return e.var;
     }
+    // AtSlot for a name of up to seven bytes (whose key is all of it).
+    CVariable* AtShortSlot(int slot, uint64_t key) const
+    {
+        if (static_cast<size_t>(slot) >= Visible() || m_tree)
+            return nullptr;
+        const Entry& e = m_small[static_cast<size_t>(slot)];
+        return e.key == key ? e.var : nullptr;
+    }
     // The variable at that place of the small list, or null.
     CVariable* VarAtSlot(size_t slot) const
     {

@@ -217,11 +217,49 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
          "} } function main { shared ref r; call g(0); call g(2); call g(1); rec(9); }",
          {},
          {"Variable \"retval[0]\" is destructing with non-zero reference count!"}},
+        {"names at other places in each frame",
+         "function g(n) { if (n % 2) { int alpha = n; int longername = n * 10; } else { "
+         "int longername = n * 100; int alpha = n + 1; } int sum = alpha + longername; "
+         "if (n > 0) { call g(n - 1); sum = sum + retval[0] + glob; } return (sum); } "
+         "function main { shared int glob = 1000; call g(3); rec(retval); int i; "
+         "while (i < 2) { call g(i); rec(retval[0] - glob); i += 1; } }",
+         {"array:[int:3248]", "int:-999", "int:12"},
+         {}},
         {"bound element ended by the callee",
          "function f(a) { rec(a); } function p(a) { params := 0; rec(typeof(a)); } "
          "function main { call f(1); call p(2); }",
          {"int:1"},
          {"Variable \"params[0]\" is destructing with non-zero reference count!"}},
+        {"callee taken up again by calls of every shape",
+         "function f(n) { rec(n, params); } function z { rec(params); } "
+         "function main { shared string n = \"m\"; string s = \"x\"; int i; while (i < 2) { "
+         "call f(i); call f(i * 2 + 1); call f(); call f(s); call f(i, 9); call z(i); call z; "
+         "call f; call f(i); i += 1; } }",
+         {"int:0 array:[int:0]", "int:1 array:[int:1]", "string:m array:[]",
+          "string:x array:[string:x]", "int:0 array:[int:0,int:9]", "array:[int:0]", "array:[]",
+          "string:m array:[]", "int:0 array:[int:0]", "int:1 array:[int:1]", "int:3 array:[int:3]",
+          "string:m array:[]", "string:x array:[string:x]", "int:1 array:[int:1,int:9]",
+          "array:[int:1]", "array:[]", "string:m array:[]", "int:1 array:[int:1]"},
+         {}},
+        {"argument that stops being an integer, or assigns",
+         "function f(n) { rec(n); } "
+         "function main { int x = 5; int y; int i; while (i < 3) { call f(x); call f(y += 2); "
+         "if (i == 0) { x := \"s\"; } if (i == 1) { x := 7; } i += 1; } rec(y); }",
+         {"int:5", "int:2", "string:s", "int:4", "int:7", "int:6", "int:6"},
+         {}},
+        {"called name that becomes a variable",
+         "function hotq(n) { rec(n); } "
+         "function main { int i; while (i < 3) { call hotq(i); if (i == 1) { "
+         "string hotq = \"rec(params);\"; } i += 1; } }",
+         {"int:0", "int:1", "array:[int:2]"},
+         {}},
+        {"recursion taken up again",
+         "function fib(n) { if (n < 2) { return (n); } call fib(n - 1); int a = retval[0]; "
+         "call fib(n - 2); return (a + retval[0]); } "
+         "function main { int i; while (i < 3) { call fib(i + 8); rec(retval); i += 1; } "
+         "call fib(\"x\"); rec(retval); }",
+         {"array:[int:21]", "array:[int:34]", "array:[int:55]"},
+         {"Variable \"\" cannot be casted into string!"}},
     });
 }
 
@@ -240,6 +278,31 @@ TEST_F(ProcessesTest, CalleeDeclaredAnewBetweenCalls)
     RunPasses(20);
     EXPECT_EQ(records, (std::vector<std::string>{"int:1 int:1", "string:m int:2 int:2",
                                                  "string:m int:3 int:2"}));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ProcessesTest, CalleeDeclaredAnewBetweenRoundsOfALoop)
+{
+    // The same call statement, run again after its function was declared
+    // anew (with other parameter names, then with the same ones), runs the
+    // new text and binds the new names.
+    g_tick = 0;
+    Engine().LoadSource("function g(a) { rec(a, 1); } "
+                        "function main { shared string a = \"m\"; int i; while (i < 4) { "
+                        "call g(i); call g(i); sleep 0; i += 1; } }");
+    Engine().PostCall("main", nullptr, {});
+    const char* const redeclared[] = {nullptr, nullptr, "function g(b) { rec(a, b, 2); }",
+                                      "function g(b) { rec(b, 3); }"};
+    for (const char* source : redeclared) {
+        if (source)
+            Engine().LoadSource(source);
+        ++g_now; // wakes the sleep of the last round
+        RunPasses(60);
+    }
+    EXPECT_EQ(records,
+              (std::vector<std::string>{"int:0 int:1", "int:0 int:1", "int:1 int:1", "int:1 int:1",
+                                        "string:m int:2 int:2", "string:m int:2 int:2",
+                                        "int:3 int:3", "int:3 int:3"}));
     EXPECT_TRUE(messages.empty());
 }
 

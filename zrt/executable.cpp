@@ -1054,7 +1054,7 @@ CVariable* CExecutable::CallerRetval()
     return m_caller->FindVariable(kRetvalName, false);
 }
 
-CVariable* CExecutable::RetvalToArray()
+[[gnu::always_inline]] inline CVariable* CExecutable::RetvalToArray()
 {
     CVariable* retval = m_retval;
     CVariable* parked = m_parkedRetval.get();
@@ -1095,7 +1095,7 @@ bool CExecutable::EmptyCallerRetval()
 
 // The caller's own "retval" emptied and given the one value number, as
 // EmptyCallerRetval and the append of an int would leave it.
-void CExecutable::ReturnInt(int32_t number)
+[[gnu::always_inline]] inline void CExecutable::ReturnInt(int32_t number)
 {
     CExecutable& caller = *m_caller;
     CVariable* retval = caller.m_retval;

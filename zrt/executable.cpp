@@ -351,7 +351,22 @@ bool CExecutable::EndFrameFast(bool hot)
         m_stream.Reset();
     m_hot = hot;
     ++g_variableGeneration;
-    if (retvalArr) {
+    if (retvalArr && !m_parkedRetval) {
+        // Made once per body; without memory for it "retval" is emptied.
+        try {
+            m_parkedRetval = std::make_unique<CVariable>(kRetvalName);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (CVariable* parked = m_parkedRetval.get();
+        retvalArr && parked && parked->Own()->Code() == kTypeVoid && parked->RefCount() == 0 &&
+        m_locals.ReplaceAtSlot(1, m_retval, parked)) {
+        // The array goes out of the locals as it is; the void one takes
+        // its place.
+        m_parkedRetval.release();
+        m_parkedRetval.reset(m_retval);
+        m_retval = parked;
+    } else if (retvalArr) {
         CArrayValue::Elements& r = retvalArr->GetElements();
         for (size_t i = 0; i < r.size(); ++i)
             m_spareRetvals[i] = std::move(r[i]);
@@ -978,10 +993,11 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
     if (args != 0)
         static_cast<CArrayValue*>(callee->m_params->Own())
             ->AppendInt(&callee->m_spareParams[0], value);
-    // Taking up kept bindings with a plain argument keeps the usual shape.
     callee->m_keptBindings = false;
+    // The frame is as its last one ended in the usual shape, its argument
+    // a plain int (see m_shapeKept).
     callee->m_argsPlain = true;
-    callee->m_shapeKept = n != 0;
+    callee->m_shapeKept = true;
     m_root->m_leaf = callee;
     // A body that runs a statement has no callee.
     m_child.swap(m_spare);
@@ -1036,17 +1052,35 @@ CVariable* CExecutable::CallerRetval()
     return m_caller->FindVariable(kRetvalName, false);
 }
 
+[[gnu::always_inline]] inline CVariable* CExecutable::RetvalToArray()
+{
+    CVariable* retval = m_retval;
+    CVariable* parked = m_parkedRetval.get();
+    if (parked && parked->Own()->Code() == kTypeArray && retval->RefCount() == 0 &&
+        m_locals.ReplaceAtSlot(1, retval, parked)) {
+        m_parkedRetval.release();
+        m_parkedRetval.reset(retval);
+        m_retval = parked;
+        return parked;
+    }
+    // A new array, with the room its elements had the last time.
+    auto* arr = retval->Emplace<CArrayValue>();
+    if (arr->GetElements().capacity() == 0)
+        arr->GetElements().swap(m_retvalRoom);
+    return retval;
+}
+
 bool CExecutable::EmptyCallerRetval()
 {
     CVariable* retval = CallerRetval();
     if (!retval)
         return ReportError("fatal: can't find %s variable!", "retval");
     if (retval == m_caller->m_retval && retval->Own()->Code() == kTypeVoid) {
-        // A new array, with the room its elements had the last time.
-        retval->Emplace<CArrayValue>();
+        // A parked array still holds the elements of the last frame.
+        retval = m_caller->RetvalToArray();
         auto* arr = static_cast<CArrayValue*>(retval->Own());
-        if (arr->GetElements().capacity() == 0)
-            arr->GetElements().swap(m_caller->m_retvalRoom);
+        if (!arr->GetElements().empty())
+            SpareElements(*arr, m_caller->m_spareRetvals, kSpares);
         return true;
     }
     retval->SetArray();
@@ -1059,11 +1093,20 @@ bool CExecutable::EmptyCallerRetval()
 
 // The caller's own "retval" emptied and given the one value number, as
 // EmptyCallerRetval and the append of an int would leave it.
-void CExecutable::ReturnInt(int32_t number)
+[[gnu::always_inline]] inline void CExecutable::ReturnInt(int32_t number)
 {
     CExecutable& caller = *m_caller;
-    CVariable& retval = *caller.m_retval;
-    CValue* v = retval.Own();
+    CVariable* retval = caller.m_retval;
+    CValue* v = retval->Own();
+    if (v->Code() == kTypeVoid) {
+        retval = caller.RetvalToArray();
+        v = retval->Own();
+        auto* arr = static_cast<CArrayValue*>(v);
+        if (arr->GetElements().empty()) {
+            arr->AppendInt(&caller.m_spareRetvals[0], number);
+            return;
+        }
+    }
     if (v->Code() == kTypeArray) {
         // The usual case of one value returned before: the element at 0
         // would go into the spare at 0 and come back for the int.
@@ -1078,16 +1121,9 @@ void CExecutable::ReturnInt(int32_t number)
                 return;
             }
         }
-    } else if (v->Code() == kTypeVoid) {
-        // A new array, with the room its elements had the last time.
-        auto* arr = retval.Emplace<CArrayValue>();
-        if (arr->GetElements().capacity() == 0)
-            arr->GetElements().swap(caller.m_retvalRoom);
-        arr->AppendInt(&caller.m_spareRetvals[0], number);
-        return;
     }
     EmptyCallerRetval();
-    AppendIntToOwn(retval, number, caller.m_spareRetvals, kSpares);
+    AppendIntToOwn(*caller.m_retval, number, caller.m_spareRetvals, kSpares);
 }
 
 CExecutable::Result CExecutable::Return()

@@ -209,6 +209,10 @@ class CExecutable : public CVariableScope
     void Renew();
     bool EmptyCallerRetval();
     void ReturnInt(int32_t number);
+    // The own "retval", void, made an array: the array parked at the end of
+    // the last frame when there is one (its old elements still in it),
+    // otherwise a new one. Returns the own "retval".
+    CVariable* RetvalToArray();
     CVariable* CallerRetval();
     CVariable* Params();
 
@@ -299,6 +303,13 @@ class CExecutable : public CVariableScope
     // else calls LeaveUsualShape. Its end then needs none of the checks of
     // the variables. Both are reset by Renew.
     bool m_shapeKept = false;
+    // A variable "retval" that is not among the locals: a void one, or the
+    // array the own "retval" held when a frame ended (with its elements,
+    // plain values nothing refers to), for the first value returned into
+    // the next frame. The two take each other's place at slot 1 of the
+    // locals instead of an array being emptied, destroyed and made anew.
+    // Survives Renew; nothing refers to it and nothing can find it.
+    std::unique_ptr<CVariable> m_parkedRetval;
     // Every argument appended to "params" since Renew held a plain value.
     bool m_argsPlain = true;
 };

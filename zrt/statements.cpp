@@ -89,6 +89,14 @@ bool CExecutable::Step()
     if (!body->m_threads.empty())
         --m_threadBodies;
     m_leaf = caller;
+#ifndef ZRT_POOL_DIRECT
+    // Kept by the caller for its next call, as it is, when there is room
+    // (what EndCallee does first, without its call).
+    if (!caller->m_spare && body->EndFrameFast(true)) {
+        caller->m_spare.swap(caller->m_child);
+        return;
+    }
+#endif
     caller->EndCallee();
 }
 

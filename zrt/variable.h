@@ -378,6 +378,16 @@ class CVariableMap
                 return false;
         return true;
     }
+    // Puts now in place of old at that place of the small list, listed
+    // under the same name; false, with nothing done, when old is not there.
+    bool ReplaceAtSlot(size_t slot, const CVariable* old, CVariable* now)
+    {
+        if (m_tree || slot >= Visible() || m_small[slot].var != old)
+            return false;
+        m_small[slot].var = now;
+        ++g_variableGeneration;
+        return true;
+    }
     // True when lookups see exactly n entries, all in the small list.
     bool IsSmallWith(size_t n) const { return !m_tree && m_visible == n; }
     // The place of v in the small list, or -1.

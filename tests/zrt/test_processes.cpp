@@ -208,6 +208,20 @@ TEST_F(ProcessesTest, EachCallStartsAfresh)
          "function main { shared ref r; int i; while (i < 3) { call g(i); i += 1; } rec(9); }",
          {"int:0", "int:1", "int:2"},
          {"Variable \"a\" is destructing with non-zero reference count!"}},
+        {"values returned into frames taken up again",
+         "function h(n) { if (n == 0) { return (1, 2); } if (n == 1) { return (\"s\"); } "
+         "return (n); } function g(n) { rec(typeof(retval)); call h(n); rec(retval); "
+         "call h(n + 3); rec(retval); } "
+         "function main { call g(0); call g(5); call g(1); call g(0); }",
+         {"string:void", "array:[int:1,int:2]", "array:[int:3]", "string:void", "array:[int:5]",
+          "array:[int:8]", "string:void", "array:[string:s]", "array:[int:4]", "string:void",
+          "array:[int:1,int:2]", "array:[int:3]"},
+         {}},
+        {"element of a returned value referred to after its frame",
+         "function h(n) { return (n); } function g(n) { call h(n); if (n == 1) { r = retval[0]; "
+         "} } function main { shared ref r; call g(0); call g(2); call g(1); rec(9); }",
+         {},
+         {"Variable \"retval[0]\" is destructing with non-zero reference count!"}},
         {"names at other places in each frame",
          "function g(n) { if (n % 2) { int alpha = n; int longername = n * 10; } else { "
          "int longername = n * 100; int alpha = n + 1; } int sum = alpha + longername; "

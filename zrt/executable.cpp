@@ -342,7 +342,8 @@ bool CExecutable::EndFrameFast(bool hot)
             m_declared.pop_back();
         }
     }
-    m_declared.resize(nb);
+    // Plain pointers: shortened in place, without a call.
+    m_declared.erase(m_declared.begin() + static_cast<std::ptrdiff_t>(nb), m_declared.end());
     m_keptBindings = nb != 0;
     m_frameKept = true;
     LeaveLiveList();
@@ -398,6 +399,68 @@ void CExecutable::Cool()
             static_cast<CRefValue*>(m_bindingVars[i]->Own())->Unlist();
     if (m_spare)
         EndBody(std::move(m_spare));
+}
+
+// EndFrameFast(true) for a frame that kept its usual shape (m_shapeKept)
+// with its parameters fitting the spares and a "retval" that is void or
+// can be parked, in fewer steps; false, with nothing done, otherwise.
+[[gnu::always_inline]] inline bool CExecutable::EndKeptFrameHot()
+{
+    if (!m_shapeKept || !m_threads.empty() || m_child || m_waiter || m_callback)
+        return false;
+    CArrayValue::Elements& p = static_cast<CArrayValue*>(m_params->Own())->GetElements();
+    const size_t nb = m_bindings;
+    const size_t nd = m_declared.size();
+    CVariable* parked = m_parkedRetval.get();
+    const bool park = m_retval->Own()->Code() == kTypeArray;
+    if (p.size() > kSpares || !m_locals.IsSmallWith(2 + nd) ||
+        (park && (!parked || parked->Own()->Code() != kTypeVoid || parked->RefCount() != 0 ||
+                  m_locals.VarAtSlot(1) != m_retval)))
+        return false;
+#ifdef ZRT_CHECK_KEPT_SHAPE
+    if (!FrameInUsualShape())
+        std::abort();
+#endif
+    // A frame that kept its shape renamed nothing.
+    if (nd > nb && !m_locals.HideNewest(nd - nb))
+        return false;
+    // Plain pointers: shortened in place, without a call.
+    m_declared.erase(m_declared.begin() + static_cast<std::ptrdiff_t>(nb), m_declared.end());
+    m_keptBindings = nb != 0;
+    m_frameKept = true;
+    LeaveLiveList();
+    m_states.clear();
+    m_hot = true;
+    ++g_variableGeneration;
+    if (park) {
+        // The array goes out of the locals as it is (see m_parkedRetval).
+        m_locals.ReplaceAtSlot(1, m_retval, parked);
+        m_parkedRetval.release();
+        m_parkedRetval.reset(m_retval);
+        m_retval = parked;
+    }
+    for (size_t i = 0; i < p.size(); ++i)
+        m_spareParams[i].reset(p[i].release());
+    p.clear();
+    return true;
+}
+
+// The end of a callee's step that ended it or failed: its caller lets it go.
+[[gnu::noinline]] void CExecutable::EndLeaf(CExecutable* body)
+{
+    CExecutable* caller = body->m_caller;
+    if (!body->m_threads.empty())
+        --m_threadBodies;
+    m_leaf = caller;
+#ifndef ZRT_POOL_DIRECT
+    // Kept by the caller for its next call, as it is, when there is room
+    // (what EndCallee does first, without its call).
+    if (!caller->m_spare && (body->EndKeptFrameHot() || body->EndFrameFast(true))) {
+        caller->m_spare.swap(caller->m_child);
+        return;
+    }
+#endif
+    caller->EndCallee();
 }
 
 void CExecutable::EndCallee()

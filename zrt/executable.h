@@ -191,6 +191,7 @@ class CExecutable : public CVariableScope
     // keeps its list and its bindings listed (see m_hot).
     bool EndFrameFast(bool hot);
     bool FrameInUsualShape() const;
+    bool EndKeptFrameHot();
     // Makes a hot body an ended one as TearDown(true) leaves it (the list
     // let go, the bindings off the registry, its spare ended too).
     void Cool();

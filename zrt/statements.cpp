@@ -82,24 +82,6 @@ bool CExecutable::Step()
     return StepBody(ts, body);
 }
 
-// The end of a callee's step that ended it or failed: its caller lets it go.
-[[gnu::noinline]] void CExecutable::EndLeaf(CExecutable* body)
-{
-    CExecutable* caller = body->m_caller;
-    if (!body->m_threads.empty())
-        --m_threadBodies;
-    m_leaf = caller;
-#ifndef ZRT_POOL_DIRECT
-    // Kept by the caller for its next call, as it is, when there is room
-    // (what EndCallee does first, without its call).
-    if (!caller->m_spare && body->EndFrameFast(true)) {
-        caller->m_spare.swap(caller->m_child);
-        return;
-    }
-#endif
-    caller->EndCallee();
-}
-
 // A statement failed with an error: the error dump follows its message.
 [[gnu::noinline]] void CExecutable::DumpAfterError()
 {

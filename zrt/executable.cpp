@@ -527,6 +527,8 @@ void CExecutable::TearDown(bool keep)
     m_locals.Clear();
 }
 
+// CallHot renews a hot callee with the same stores, written out there: a
+// member reset here must be reset there as well.
 void CExecutable::Renew()
 {
     m_scope = &m_locals;

@@ -206,7 +206,8 @@ class CExecutable : public CVariableScope
     bool TakeKeptBindings(size_t count);
     // Removes the declared locals newest first down to the first keep.
     void RemoveDeclared(size_t keep);
-    // Makes a torn-down body what a new one is.
+    // Makes a torn-down body what a new one is (CallHot does the same for
+    // a hot callee in its own stores).
     void Renew();
     bool EmptyCallerRetval();
     void ReturnInt(int32_t number);

@@ -527,32 +527,39 @@ void CExecutable::TearDown(bool keep)
     m_locals.Clear();
 }
 
-// CallHot renews a hot callee with the same stores, written out there: a
-// member reset here must be reset there as well.
-void CExecutable::Renew()
+// The state of a body that starts to run, as Renew and CallHot both make
+// it: below caller (none for a process) in root's chain, at depth.
+[[gnu::always_inline]] inline void CExecutable::StartRun(CExecutable* caller, CExecutable* root,
+                                                         int depth, bool inCallFrame,
+                                                         bool shapeKept)
 {
     m_scope = &m_locals;
-    m_parent = nullptr;
-    m_caller = nullptr;
-    m_root = this;
+    m_parent = caller;
+    m_caller = caller;
+    m_root = root;
     m_leaf = this;
     m_threadBodies = 0;
     m_wake = 0;
-    m_inCallFrame = false;
+    m_inCallFrame = inCallFrame;
     m_sharedPrefix = false;
-    m_depth = 0;
-    if (!m_frameKept) {
-        m_params = nullptr;
-        m_retval = nullptr;
-    }
+    m_depth = depth;
     m_sharedLocals = 0;
     m_sharedCheck = ~uint64_t{0};
-    m_shapeKept = false;
+    m_shapeKept = shapeKept;
     m_argsPlain = true;
     m_eval.Restart();
     m_serial = NextSerial();
     g_liveBodies.Append(this);
     m_live = true;
+}
+
+void CExecutable::Renew()
+{
+    if (!m_frameKept) {
+        m_params = nullptr;
+        m_retval = nullptr;
+    }
+    StartRun(nullptr, this, 0, false, false);
 }
 
 std::unique_ptr<CExecutable> CExecutable::NewBody()
@@ -1033,23 +1040,9 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
     // What the usual way does from here: the body renewed (its frame kept),
     // set to the function's list (held still) with the same names, its
     // frame entered, the argument appended into the element kept at its
-    // place, the kept bindings taken up.
-    // (A body's scope is always its own locals.)
-    callee->m_caller = this;
-    callee->m_parent = this;
-    callee->m_root = m_root;
-    callee->m_leaf = callee;
-    callee->m_threadBodies = 0;
-    callee->m_wake = 0;
-    callee->m_inCallFrame = true;
-    callee->m_sharedPrefix = false;
-    callee->m_depth = m_depth + 1;
-    callee->m_sharedLocals = 0;
-    callee->m_sharedCheck = ~uint64_t{0};
-    callee->m_eval.Restart();
-    callee->m_serial = NextSerial();
-    g_liveBodies.Append(callee);
-    callee->m_live = true;
+    // place, the kept bindings taken up. The frame is as its last one
+    // ended in the usual shape, its argument a plain int (see m_shapeKept).
+    callee->StartRun(this, m_root, m_depth + 1, true, true);
     callee->m_stream.Restart();
     callee->m_hot = false;
     callee->m_sameNames = true;
@@ -1059,10 +1052,6 @@ void ReadCallShape(CToken& call, CTokenList::Iterator at, CTokenList& list)
         static_cast<CArrayValue*>(callee->m_params->Own())
             ->AppendInt(&callee->m_spareParams[0], value);
     callee->m_keptBindings = false;
-    // The frame is as its last one ended in the usual shape, its argument
-    // a plain int (see m_shapeKept).
-    callee->m_argsPlain = true;
-    callee->m_shapeKept = true;
     m_root->m_leaf = callee;
     // A body that runs a statement has no callee.
     m_child.swap(m_spare);

@@ -206,9 +206,10 @@ class CExecutable : public CVariableScope
     bool TakeKeptBindings(size_t count);
     // Removes the declared locals newest first down to the first keep.
     void RemoveDeclared(size_t keep);
-    // Makes a torn-down body what a new one is (CallHot does the same for
-    // a hot callee in its own stores).
+    // Makes a torn-down body what a new one is.
     void Renew();
+    void StartRun(CExecutable* caller, CExecutable* root, int depth, bool inCallFrame,
+                  bool shapeKept);
     bool EmptyCallerRetval();
     void ReturnInt(int32_t number);
     // The own "retval", void, made an array: the array parked at the end of
